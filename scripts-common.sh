@@ -1,0 +1,36 @@
+# Shared by run.sh and test.sh: install missing Debian packages, configure, build.
+
+# need_packages PKG...: installs what is missing with apt-get when root,
+# otherwise prints the exact command to run and stops.
+need_packages() {
+    local missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing: ${missing[*]}"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || {
+            echo "apt-get failed while installing: ${missing[*]}" >&2
+            exit 1
+        }
+    else
+        echo "Some packages are missing. Run this, then start again:" >&2
+        echo "  sudo apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+}
+
+# What building the demo and the player needs.
+BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsoil-dev libgl1-mesa-dev
+                libglu1-mesa-dev libx11-dev libgtest-dev libgmock-dev libbenchmark-dev)
+
+jobs() { nproc 2>/dev/null || echo 2; }
+
+# configure_and_build DIR [cmake args...]
+configure_and_build() {
+    local dir=$1; shift
+    cmake -S "$ROOT" -B "$ROOT/$dir" "$@" >/dev/null || exit 1
+    cmake --build "$ROOT/$dir" -j "$(jobs)" || exit 1
+}

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the normal build under a virtual X
+# display, then the module player again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the player interface under ThreadSanitizer.
+set -u
+ROOT=$(cd "$(dirname "$0")" && pwd)
+. "$ROOT/scripts-common.sh"
+need_packages "${BUILD_PACKAGES[@]}" \
+    xvfb xauth x11-utils xdotool xclip sox clang libclang-rt-14-dev \
+    heroes-sound-tracks solarwolf vodovod
+
+status=0
+run_ctest() { # DIR [ctest args...]
+    local dir=$1; shift
+    ctest --test-dir "$ROOT/$dir" --output-on-failure -j "$(jobs)" "$@" || status=1
+}
+
+echo "== normal build"
+configure_and_build build
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+    run_ctest build
+else
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --test-dir "$ROOT/build" --output-on-failure -j "$(jobs)" || status=1
+fi
+
+echo "== module player under AddressSanitizer and UndefinedBehaviorSanitizer"
+configure_and_build build-asan -DALEFEST_PLAYER_ONLY=ON -DALEFEST_SANITIZE=address,undefined \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    run_ctest build-asan -L player
+
+echo "== player interface under ThreadSanitizer"
+configure_and_build build-tsan -DALEFEST_PLAYER_ONLY=ON -DALEFEST_SANITIZE=thread \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+TSAN_OPTIONS=halt_on_error=1 SDL_AUDIODRIVER=dummy run_ctest build-tsan -L interface
+
+[ $status -eq 0 ] && echo "All test stages passed." || echo "Some tests failed." >&2
+exit $status
