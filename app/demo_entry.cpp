@@ -1,0 +1,37 @@
+#include "app/demo_entry.h"
+
+#include <cstdio>
+
+#include "app/demo_window.h"
+#include "app/frame_loop.h"
+
+int RunDemo() {
+    // The class: without a display there is nothing to show the demo on.
+    WindowClass demoClass = {DemoClassName, true, DemoWindowProc};
+    if (!RegisterWindowClass(&demoClass)) {
+        std::fprintf(stderr, "alefest: %s\n", WindowServiceError());
+        return 0;
+    }
+
+    // The window: a borderless popup over the whole screen, no mouse cursor.
+    WindowHandle window =
+        CreatePopupWindow(DemoClassName, DemoWindowTitle, DemoWindowWidth, DemoWindowHeight);
+    ShowWindowMaximised(window);
+    HideCursor();
+
+    // The rendering context, current from here to the end.
+    RenderingContext context = CreateRenderingContext(window);
+
+    // The invitation's poll address, for pasting into a browser.
+    PutPollAddressOnClipboard();
+
+    // The render state every frame starts from.
+    SetStartupRenderState();
+
+    // The show.
+    WindowMessage lastMessage = RunFrameLoop(context.deviceContext);
+
+    ReleaseRenderingContext(window, context.deviceContext, context.renderContext);
+    DestroyPopupWindow(window);
+    return static_cast<int>(lastMessage.wParam);
+}

@@ -1,0 +1,66 @@
+#include "app/frame_loop.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstdio>
+
+#include "platform/tick.h"
+
+int QuitFlag = 0;
+FrameLoopWatch FrameLoopWatchers = {};
+
+void SetStartupRenderState() {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glMatrixMode(GL_PROJECTION);
+    gluPerspective(100.0, 1.3333333333333333, 1.0, 1000.0);
+    glEnable(GL_TEXTURE_2D);
+    // Only the texture bound now (the last one made at start-up) gets these.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDepthMask(GL_FALSE);
+    glClearColor(0.1f, 0.0f, 0.1f, 0.9f);
+}
+
+void PrintRenderingErrors(const char* location) {
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
+        std::printf("OpenGL Error @ %s: %i", location, static_cast<int>(error));
+}
+
+WindowMessage RunFrameLoop(DeviceContext deviceContext) {
+    QuitFlag = 0;
+    int firstPassDone = 0;
+    WindowMessage message = {};
+    while (!QuitFlag) {
+        uint32_t frameStartTick = ReadTickCount();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_MODELVIEW);
+        if (!firstPassDone) {
+            if (FrameLoopWatchers.firstPass) FrameLoopWatchers.firstPass();
+        }
+        firstPassDone = 1;
+
+        // A pass that takes a message does nothing else: no drawing, no swap,
+        // no wait, so messages only delay the next frame.
+        if (PeekAndRemoveMessage(&message)) {
+            if (message.message == MessageQuit) {
+                QuitFlag = 1;
+            } else {
+                TranslateWindowMessage(&message);
+                DispatchWindowMessage(&message);
+            }
+            continue;
+        }
+
+        if (FrameLoopWatchers.drawnFrame) FrameLoopWatchers.drawnFrame();
+        glFlush();
+        PrintRenderingErrors("drawing loop");
+        SwapDeviceBuffers(deviceContext);
+        // Every animation counts drawn frames, so this wait sets the show's speed.
+        WaitForTickPast(frameStartTick);
+    }
+    return message;
+}

@@ -1,0 +1,262 @@
+#include "platform/window.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <deque>
+#include <string>
+
+#include "platform/sdl/video/sdl_window.h"
+
+namespace {
+
+struct RegisteredClass {
+    std::string name;
+    WindowProcedure procedure;
+    bool registered;
+};
+
+RegisteredClass TheClass = {};
+std::string ServiceError = "no window class registered";
+
+// The one window the program opens (the service allows one at a time).
+WindowHandle OpenWindow = nullptr;
+
+// Messages the program posted itself, taken before any input.
+std::deque<WindowMessage> PostedMessages;
+bool QuitPosted = false;
+int QuitExitCode = 0;
+MessageSource InputSource = nullptr;
+
+uintptr_t KeyCodeOf(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return 0x70 + (key - SDLK_F1);
+    switch (key) {
+    case SDLK_ESCAPE: return KeyEscape;
+    case SDLK_RETURN: return KeyReturn;
+    case SDLK_SPACE: return KeySpace;
+    case SDLK_BACKSPACE: return KeyBackspace;
+    case SDLK_TAB: return KeyTab;
+    case SDLK_LEFT: return KeyLeft;
+    case SDLK_UP: return KeyUp;
+    case SDLK_RIGHT: return KeyRight;
+    case SDLK_DOWN: return KeyDown;
+    default: return KeyOther;
+    }
+}
+
+// Turns one SDL event into a message for the open window; false for events
+// that have no message.
+bool MessageFromEvent(const SDL_Event& event, WindowMessage* message) {
+    *message = {OpenWindow, 0, 0, 0};
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        bool down = event.type == SDL_KEYDOWN;
+        message->message = down ? MessageKeyDown : MessageKeyUp;
+        message->wParam = KeyCodeOf(event.key.keysym.sym);
+        // Repeat count 1, the scan code, "was down before" and "being released".
+        intptr_t bits = 1 | (intptr_t(event.key.keysym.scancode & 0xFF) << 16);
+        if (!down || event.key.repeat) bits |= intptr_t(1) << 30;
+        if (!down) bits |= intptr_t(1) << 31;
+        message->lParam = bits;
+        return true;
+    }
+    case SDL_MOUSEMOTION:
+        message->message = MessageMouseMove;
+        message->lParam = ((event.motion.y & 0xFFFF) << 16) | (event.motion.x & 0xFFFF);
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        message->message = event.type == SDL_MOUSEBUTTONDOWN ? MessageButtonDown : MessageButtonUp;
+        message->wParam = event.button.button;
+        message->lParam = ((event.button.y & 0xFFFF) << 16) | (event.button.x & 0xFFFF);
+        return true;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: message->message = MessageClose; return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: message->message = MessageSetFocus; return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST: message->message = MessageKillFocus; return true;
+        case SDL_WINDOWEVENT_EXPOSED: message->message = MessagePaint; return true;
+        default: return false;
+        }
+    case SDL_QUIT:
+        // Only a termination signal gets here (closing the window does not
+        // quit SDL by itself); treat it as the desktop asking to close.
+        message->message = MessageClose;
+        return true;
+    default: return false;
+    }
+}
+
+// An X11 window manager announces itself on the root window; on other
+// desktops there always is one.
+bool HasWindowManager(SDL_Window* sdlWindow) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    Display* display = info.info.x11.display;
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                    XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+                 count == 1;
+    if (data) XFree(data);
+    return found;
+}
+
+bool TakeInputMessage(WindowMessage* message) {
+    if (InputSource) return InputSource(message);
+    if (!TheClass.registered) return false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (OpenWindow && MessageFromEvent(event, message)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool RegisterWindowClass(const WindowClass* windowClass) {
+    if (TheClass.registered) {
+        ServiceError = "a window class is registered already";
+        return false;
+    }
+    if (!windowClass || !windowClass->name || !windowClass->procedure) {
+        ServiceError = "the window class needs a name and a window procedure";
+        return false;
+    }
+    // The class name is what the desktop knows the program's windows by.
+    SDL_SetHint(SDL_HINT_APP_NAME, windowClass->name);
+    setenv("SDL_VIDEO_X11_WMCLASS", windowClass->name, 0);
+    // Only a real display will do: without one SDL would fall back to drawing
+    // into memory, and the show would run unseen. SDL_VIDEODRIVER still wins.
+    std::string displays;
+    if (std::getenv("DISPLAY")) displays = "x11";
+    if (std::getenv("WAYLAND_DISPLAY")) displays += displays.empty() ? "wayland" : ",wayland";
+    if (displays.empty() && !std::getenv("SDL_VIDEODRIVER")) {
+        ServiceError = "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, displays.c_str(), SDL_HINT_DEFAULT);
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        ServiceError = std::string("cannot open a display (") + displays + " " +
+                       (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") + "): " + SDL_GetError();
+        return false;
+    }
+    TheClass = {windowClass->name, windowClass->procedure, true};
+    ServiceError.clear();
+    return true;
+}
+
+const char* WindowServiceError() { return ServiceError.c_str(); }
+
+WindowHandle CreatePopupWindow(const char* className, const char* title, int width, int height) {
+    if (!TheClass.registered || !className || TheClass.name != className || OpenWindow)
+        return nullptr;
+    SetOfferedPixelFormatAttributes();
+    SDL_Window* sdlWindow =
+        SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                         height, SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    if (!sdlWindow) {
+        ServiceError = std::string("cannot create the window: ") + SDL_GetError();
+        return nullptr;
+    }
+    WindowHandle window = new PlatformWindow{sdlWindow, TheClass.procedure, {}};
+    window->deviceContext = {window, 0};
+    OpenWindow = window;
+    return window;
+}
+
+void ShowWindowMaximised(WindowHandle window) {
+    if (!window) return;
+    SDL_ShowWindow(window->sdlWindow);
+    SDL_MaximizeWindow(window->sdlWindow);
+    if (!HasWindowManager(window->sdlWindow)) return; // nobody to maximise it: keep the size
+    // The window manager maximises a window in its own time, but the drawing
+    // surface should have its final size before a context is made on it (the
+    // first make-current fixes the viewport). Events met meanwhile stay queued.
+    int startWidth = 0, startHeight = 0;
+    SDL_GetWindowSize(window->sdlWindow, &startWidth, &startHeight);
+    Uint32 until = SDL_GetTicks() + 500;
+    while (!SDL_TICKS_PASSED(SDL_GetTicks(), until)) {
+        SDL_PumpEvents();
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window->sdlWindow, &w, &h);
+        if ((SDL_GetWindowFlags(window->sdlWindow) & SDL_WINDOW_MAXIMIZED) || w != startWidth ||
+            h != startHeight)
+            break;
+        SDL_Delay(5);
+    }
+}
+
+void HideCursor() {
+    if (TheClass.registered) SDL_ShowCursor(SDL_DISABLE);
+}
+
+void DestroyPopupWindow(WindowHandle window) {
+    if (!window) return;
+    window->procedure(window, MessageDestroy, 0, 0);
+    SDL_DestroyWindow(window->sdlWindow);
+    for (auto it = PostedMessages.begin(); it != PostedMessages.end();)
+        it = it->window == window ? PostedMessages.erase(it) : it + 1;
+    if (OpenWindow == window) OpenWindow = nullptr;
+    delete window;
+}
+
+bool PeekAndRemoveMessage(WindowMessage* message) {
+    if (!PostedMessages.empty()) {
+        *message = PostedMessages.front();
+        PostedMessages.pop_front();
+        return true;
+    }
+    if (QuitPosted) {
+        QuitPosted = false;
+        *message = {nullptr, MessageQuit, static_cast<uintptr_t>(QuitExitCode), 0};
+        return true;
+    }
+    return TakeInputMessage(message);
+}
+
+void TranslateWindowMessage(const WindowMessage* message) {
+    if (!message || message->message != MessageKeyDown) return;
+    uintptr_t key = message->wParam;
+    uintptr_t character = 0;
+    if (key >= 'A' && key <= 'Z') {
+        bool shifted = TheClass.registered && (SDL_GetModState() & (KMOD_SHIFT | KMOD_CAPS));
+        character = shifted ? key : std::tolower(static_cast<int>(key));
+    } else if ((key >= '0' && key <= '9') || key == KeySpace || key == KeyReturn ||
+               key == KeyBackspace || key == KeyTab || key == KeyEscape) {
+        character = key;
+    }
+    if (character) PostedMessages.push_back({message->window, MessageChar, character, message->lParam});
+}
+
+intptr_t DispatchWindowMessage(const WindowMessage* message) {
+    if (!message || !message->window) return 0;
+    return message->window->procedure(message->window, message->message, message->wParam,
+                                      message->lParam);
+}
+
+void PostQuit(int exitCode) {
+    QuitPosted = true;
+    QuitExitCode = exitCode;
+}
+
+intptr_t DefaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t, intptr_t) {
+    if (message == MessageClose) DestroyPopupWindow(window);
+    return 0;
+}
+
+void SetMessageSource(MessageSource next) { InputSource = next; }
