@@ -1,0 +1,1207 @@
+// The drawing routines of the pictures. Coordinates are in pixels of the
+// picture unless a routine scales its canvas first.
+#include "picgen.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+static const double Pi = 3.14159265358979323846;
+
+static double Clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+static double SmoothStep(double a, double b, double v) {
+    double t = Clamp01((v - a) / (b - a));
+    return t * t * (3 - 2 * t);
+}
+
+// ---------------------------------------------------------------- glows and spots
+
+void DrawGlowBall(Canvas& c) {
+    // a hot yellow core fading through orange into the black
+    cairo_surface_flush(c.surface);
+    double cx = (c.width - 1) / 2.0, cy = (c.height - 1) / 2.0, radius = c.height / 2.0;
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            double d = std::hypot(x - cx, y - cy) / radius;
+            double core = std::exp(-d * d * 6.0), halo = std::exp(-d * d * 2.2) * (1 - SmoothStep(0.8, 1.0, d));
+            double r = Clamp01(core * 1.2 + halo * 1.0), g = Clamp01(core * 1.05 + halo * 0.55),
+                   b = Clamp01(core * 0.55 + halo * 0.05);
+            PutPixel(c, x, y, r, g, b);
+        }
+    cairo_surface_mark_dirty(c.surface);
+}
+
+void DrawGlow(Canvas& c) {
+    cairo_surface_flush(c.surface);
+    double cx = (c.width - 1) / 2.0, cy = (c.height - 1) / 2.0, radius = c.width / 2.0;
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            double d = std::hypot(x - cx, y - cy) / radius;
+            double v = std::exp(-d * d * 4.5) * (1 - SmoothStep(0.85, 1.0, d));
+            PutPixel(c, x, y, v, v, v);
+        }
+    cairo_surface_mark_dirty(c.surface);
+}
+
+void DrawStarfield(Canvas& c) {
+    Rng rng{0x57a25u};
+    cairo_surface_flush(c.surface);
+    for (int i = 0; i < 420; ++i) {
+        int x = NextRandom(rng) % c.width, y = NextRandom(rng) % c.height;
+        double v = 0.35 + 0.65 * std::pow(RandomUnit(rng), 2.0);
+        double tint = RandomRange(rng, -0.08, 0.08);
+        PutPixel(c, x, y, v - tint, v, v + tint);
+    }
+    cairo_surface_mark_dirty(c.surface);
+    // a few bright stars with a soft halo
+    for (int i = 0; i < 26; ++i) {
+        double x = RandomRange(rng, 8, c.width - 8), y = RandomRange(rng, 8, c.height - 8);
+        double r = RandomRange(rng, 2.0, 4.5);
+        cairo_pattern_t* p = cairo_pattern_create_radial(x, y, 0, x, y, r);
+        cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 1);
+        cairo_pattern_add_color_stop_rgba(p, 0.35, 0.9, 0.92, 1, 0.6);
+        cairo_pattern_add_color_stop_rgba(p, 1, 0.6, 0.7, 1, 0);
+        cairo_set_source(c.cr, p);
+        cairo_arc(c.cr, x, y, r, 0, 2 * Pi);
+        cairo_fill(c.cr);
+        cairo_pattern_destroy(p);
+    }
+}
+
+// ---------------------------------------------------------------- head profile
+
+void DrawHeadSilhouette(Canvas& c) {
+    // a head in profile looking right, from the back of the neck round the
+    // skull, down the face, under the chin and down the throat
+    static const double outline[] = {
+        0.30, 1.02, 0.29, 0.90, 0.27, 0.80, 0.20, 0.70, 0.14, 0.58, 0.12, 0.44, 0.15, 0.29, 0.24, 0.16,
+        0.37, 0.08, 0.52, 0.05, 0.65, 0.07, 0.75, 0.13, 0.81, 0.22, 0.83, 0.31, 0.845, 0.365, 0.83, 0.40,
+        0.85, 0.45, 0.89, 0.50, 0.925, 0.545, 0.90, 0.565, 0.855, 0.575, 0.86, 0.60, 0.875, 0.625, 0.855,
+        0.645, 0.87, 0.665, 0.86, 0.69, 0.835, 0.715, 0.845, 0.75, 0.835, 0.785, 0.79, 0.805, 0.72, 0.81,
+        0.67, 0.83, 0.65, 0.90, 0.66, 1.02,
+    };
+    int n = sizeof(outline) / sizeof(outline[0]) / 2;
+    cairo_t* cr = c.cr;
+    AddSmoothPath(cr, outline, n, false, c.width, c.height);
+    cairo_close_path(cr);
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, c.width, c.height * 0.3);
+    cairo_pattern_add_color_stop_rgb(p, 0, 0.86, 0.86, 0.86);
+    cairo_pattern_add_color_stop_rgb(p, 1, 1, 1, 1);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+}
+
+// ---------------------------------------------------------------- the taxi
+
+// One routine draws both the colour picture and its mask from the same shapes,
+// so that the mask covers the taxi exactly, pixel for pixel.
+static void DrawTaxi(Canvas& c, bool mask) {
+    cairo_t* cr = c.cr;
+    if (mask) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+    }
+    auto fill = [&](double r, double g, double b) {
+        if (mask) cairo_set_source_rgb(cr, 0, 0, 0);
+        else cairo_set_source_rgb(cr, r, g, b);
+        cairo_fill(cr);
+    };
+    auto roundRect = [&](double x, double y, double w, double h, double r) {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x + w - r, y + r, r, -Pi / 2, 0);
+        cairo_arc(cr, x + w - r, y + h - r, r, 0, Pi / 2);
+        cairo_arc(cr, x + r, y + h - r, r, Pi / 2, Pi);
+        cairo_arc(cr, x + r, y + r, r, Pi, 3 * Pi / 2);
+        cairo_close_path(cr);
+    };
+    // rear wheels, left and right, peeking out under the body
+    for (int side = 0; side < 2; ++side) {
+        double x = side ? 205 : 34;
+        roundRect(x, 268, 38, 78, 14);
+        fill(0.13, 0.13, 0.14);
+        if (!mask) {
+            roundRect(x + 5, 274, 28, 66, 10);
+            cairo_set_source_rgb(cr, 0.22, 0.22, 0.23);
+            cairo_fill(cr);
+            for (int k = 0; k < 6; ++k) {  // tread
+                cairo_rectangle(cr, x + 4, 284 + k * 10, 30, 3);
+                cairo_set_source_rgb(cr, 0.08, 0.08, 0.08);
+                cairo_fill(cr);
+            }
+        }
+    }
+    // canopy: a black fabric hood, rounded on top, a little wider than the body
+    cairo_move_to(cr, 30, 200);
+    cairo_curve_to(cr, 26, 120, 32, 50, 80, 34);
+    cairo_curve_to(cr, 120, 24, 157, 24, 197, 34);
+    cairo_curve_to(cr, 245, 50, 251, 120, 247, 200);
+    cairo_close_path(cr);
+    fill(0.1, 0.1, 0.1);
+    if (!mask) {
+        // the hood's seams and a lighter stripe
+        cairo_set_line_width(cr, 2);
+        cairo_set_source_rgb(cr, 0.26, 0.26, 0.27);
+        cairo_move_to(cr, 40, 70);
+        cairo_curve_to(cr, 100, 50, 177, 50, 237, 70);
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 0.85, 0.7, 0.1);
+        cairo_rectangle(cr, 30, 186, 217, 10);
+        cairo_fill(cr);
+        // rear window: passengers' heads against the light in front
+        roundRect(72, 78, 133, 70, 12);
+        cairo_set_source_rgb(cr, 0.52, 0.62, 0.66);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0.16, 0.14, 0.12);
+        cairo_arc(cr, 110, 128, 19, 0, 2 * Pi);
+        cairo_fill(cr);
+        cairo_arc(cr, 168, 131, 17, 0, 2 * Pi);
+        cairo_fill(cr);
+        cairo_rectangle(cr, 86, 140, 106, 8);
+        cairo_fill(cr);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.25);  // glare on the plastic
+        cairo_move_to(cr, 82, 140);
+        cairo_line_to(cr, 120, 84);
+        cairo_line_to(cr, 140, 84);
+        cairo_line_to(cr, 102, 140);
+        cairo_fill(cr);
+    }
+    // body: the yellow and green back of the taxi
+    cairo_move_to(cr, 38, 196);
+    cairo_line_to(cr, 239, 196);
+    cairo_curve_to(cr, 243, 230, 244, 262, 240, 292);
+    cairo_line_to(cr, 37, 292);
+    cairo_curve_to(cr, 33, 262, 34, 230, 38, 196);
+    cairo_close_path(cr);
+    fill(0.16, 0.5, 0.2);
+    if (!mask) {
+        cairo_rectangle(cr, 36, 196, 205, 42);
+        cairo_set_source_rgb(cr, 0.93, 0.76, 0.12);
+        cairo_fill(cr);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.18);
+        cairo_rectangle(cr, 40, 200, 197, 6);
+        cairo_fill(cr);
+        // tail lights
+        for (int side = 0; side < 2; ++side) {
+            double x = side ? 212 : 46;
+            roundRect(x, 246, 20, 14, 3);
+            cairo_set_source_rgb(cr, 0.85, 0.08, 0.05);
+            cairo_fill(cr);
+            roundRect(x + 3, 248, 8, 5, 2);
+            cairo_set_source_rgb(cr, 1, 0.6, 0.5);
+            cairo_fill(cr);
+            roundRect(x, 262, 20, 8, 2);
+            cairo_set_source_rgb(cr, 0.95, 0.55, 0.05);
+            cairo_fill(cr);
+        }
+        // number plate
+        roundRect(96, 248, 85, 28, 3);
+        cairo_set_source_rgb(cr, 0.95, 0.95, 0.9);
+        cairo_fill(cr);
+        cairo_set_font_face(cr, GetFont(FontCondensedBold));
+        cairo_set_font_size(cr, 19);
+        cairo_set_source_rgb(cr, 0.05, 0.05, 0.05);
+        cairo_move_to(cr, 103, 269);
+        cairo_show_text(cr, "AL 01");
+        // bumper
+        cairo_rectangle(cr, 40, 284, 197, 8);
+        cairo_set_source_rgb(cr, 0.55, 0.56, 0.58);
+        cairo_fill(cr);
+    }
+    // exhaust pipe under the left of the bumper
+    roundRect(70, 292, 22, 10, 4);
+    fill(0.42, 0.42, 0.44);
+}
+
+void DrawRickshaw(Canvas& c) { DrawTaxi(c, false); }
+void DrawRickshawMask(Canvas& c) { DrawTaxi(c, true); }
+
+// ---------------------------------------------------------------- smoke
+
+void DrawSmoke(Canvas& c) {
+    // density of overlapping soft blobs, broken up by noise, fading to black
+    // well inside the border so the square never shows
+    Rng rng{0x5305eu};
+    struct Blob {
+        double x, y, r;
+    };
+    std::vector<Blob> blobs;
+    for (int i = 0; i < 42; ++i) {
+        double a = RandomRange(rng, 0, 2 * Pi), d = std::pow(RandomUnit(rng), 0.7) * 120;
+        blobs.push_back({256 + std::cos(a) * d, 256 + std::sin(a) * d * 0.85, RandomRange(rng, 45, 105)});
+    }
+    cairo_surface_flush(c.surface);
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            double density = 0;
+            for (const Blob& b : blobs) {
+                double dx = x - b.x, dy = y - b.y, q = (dx * dx + dy * dy) / (b.r * b.r);
+                if (q < 9) density += std::exp(-q * 1.6) * 0.22;
+            }
+            double n = TiledFractal(x / 48.0, y / 48.0, 16, 5, 77);
+            density *= 0.15 + 1.7 * n * n;
+            double edge = 1 - SmoothStep(190, 250, std::hypot(x - 256.0, y - 256.0));
+            double v = (1 - std::exp(-density * 1.3)) * edge * 0.8;
+            PutPixel(c, x, y, v * 0.97, v * 0.98, v);
+        }
+    cairo_surface_mark_dirty(c.surface);
+}
+
+// ---------------------------------------------------------------- tunnel panels
+
+// Every panel is built from noise that wraps at the picture's side, and its
+// features sit inside the picture or repeat exactly at the edges, so the
+// tunnel can repeat it without seams.
+void DrawRoad(Canvas& c) {
+    cairo_surface_flush(c.surface);
+    Rng rng{0x40adu};
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            double coarse = TiledFractal(x / 64.0, y / 64.0, 8, 3, 11);
+            double grain = RandomUnit(rng);
+            double stone = grain > 0.93 ? 0.12 : grain < 0.05 ? -0.08 : 0;
+            double v = 0.2 + 0.1 * coarse + 0.08 * (grain - 0.5) + stone;
+            // the centre dash, worn at its edges
+            double dash = (1 - SmoothStep(9, 12, std::fabs(x - 255.5))) * (1 - SmoothStep(150, 158, std::fabs(y - 255.5)));
+            double wear = TiledFractal(x / 16.0, y / 16.0, 32, 2, 23);
+            dash *= 0.75 + 0.25 * SmoothStep(0.3, 0.6, wear);
+            double r = v + dash * (0.82 - v), g = v + dash * (0.8 - v), b = v + dash * (0.72 - v);
+            PutPixel(c, x, y, r, g, b + 0.01);
+        }
+    cairo_surface_mark_dirty(c.surface);
+}
+
+static double PanelGrey(int x, int y, uint32_t seed, Rng& rng) {
+    double coarse = TiledFractal(x / 32.0, y / 32.0, 8, 3, seed);
+    return 0.42 + 0.12 * coarse + 0.03 * (RandomUnit(rng) - 0.5);
+}
+
+void DrawWallLight(Canvas& c) {
+    cairo_surface_flush(c.surface);
+    Rng rng{0x3a11u};
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            double v = PanelGrey(x, y, 31, rng);
+            // panel joints along one side and one end: repeated, they form the grid
+            if (x < 3 || y < 3) v *= 0.55;
+            // the lamp's light on the panel around it
+            double d = std::hypot((x - 127.5) / 1.3, y - 127.5);
+            double glow = std::exp(-d * d / (2 * 48.0 * 48.0)) * 0.55;
+            double r = v + glow, g = v + glow * 0.85, b = v + glow * 0.35;
+            // the lit window itself
+            double inside = (1 - SmoothStep(54, 57, std::fabs(x - 127.5))) * (1 - SmoothStep(30, 33, std::fabs(y - 127.5)));
+            double frame = (1 - SmoothStep(58, 61, std::fabs(x - 127.5))) * (1 - SmoothStep(34, 37, std::fabs(y - 127.5)));
+            r = r * (1 - frame) + 0.2 * frame;
+            g = g * (1 - frame) + 0.2 * frame;
+            b = b * (1 - frame) + 0.2 * frame;
+            double bars = std::fabs(x - 127.5) < 2 ? 0.75 : 1.0;
+            r = r * (1 - inside) + 1.0 * inside * bars;
+            g = g * (1 - inside) + 0.9 * inside * bars;
+            b = b * (1 - inside) + 0.45 * inside * bars;
+            PutPixel(c, x, y, Clamp01(r), Clamp01(g), Clamp01(b));
+        }
+    cairo_surface_mark_dirty(c.surface);
+}
+
+void DrawRoadEdge(Canvas& c) {
+    cairo_surface_flush(c.surface);
+    Rng rng{0xed9eu};
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            double v = PanelGrey(x, y, 47, rng);
+            if (y < 3) v *= 0.6;  // panel joint across the wall
+            double r = v, g = v, b = v;
+            // a dark kerb along the road side, then a yellow dash on it
+            if (x >= 226) {
+                r = g = b = v * 0.55;
+            }
+            double dash = (1 - SmoothStep(8, 10, std::fabs(x - 240.5))) * (1 - SmoothStep(60, 63, std::fabs(y - 127.5)));
+            r = r * (1 - dash) + 0.95 * dash;
+            g = g * (1 - dash) + 0.78 * dash;
+            b = b * (1 - dash) + 0.1 * dash;
+            PutPixel(c, x, y, r, g, b);
+        }
+    cairo_surface_mark_dirty(c.surface);
+}
+
+// ---------------------------------------------------------------- walk frames
+
+void DrawWalkFrame(Canvas& c, int phase) {
+    cairo_t* cr = c.cr;
+    // film: the sprocket holes down both sides and the frame's edges
+    for (int side = 0; side < 2; ++side) {
+        double x = side ? 114 : 4;
+        cairo_set_source_rgb(cr, 0.16, 0.16, 0.16);
+        cairo_rectangle(cr, side ? 110 : 0, 0, 18, 128);
+        cairo_fill(cr);
+        for (int k = 0; k < 8; ++k) {
+            double y = 3 + k * 16;
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, x + 8, y + 2, 2, -Pi / 2, 0);
+            cairo_arc(cr, x + 8, y + 8, 2, 0, Pi / 2);
+            cairo_arc(cr, x + 2, y + 8, 2, Pi / 2, Pi);
+            cairo_arc(cr, x + 2, y + 2, 2, Pi, 3 * Pi / 2);
+            cairo_close_path(cr);
+            cairo_set_source_rgb(cr, 0.85, 0.85, 0.82);
+            cairo_fill(cr);
+        }
+    }
+    cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+    cairo_set_line_width(cr, 2);
+    cairo_rectangle(cr, 21, 5, 86, 118);
+    cairo_stroke(cr);
+    // the figure: one stride split into six poses; the legs and arms swing
+    // opposite each other and the body bobs at each footfall
+    double t = phase / 6.0 * 2 * Pi;
+    double hipX = 64, hipY = 76 - 2.5 * std::fabs(std::cos(t));
+    double swing = 0.55 * std::sin(t);
+    auto leg = [&](double angle, double bend) {
+        double kx = hipX + std::sin(angle) * 20, ky = hipY + std::cos(angle) * 20;
+        double shin = angle - bend;
+        double fx = kx + std::sin(shin) * 20, fy = ky + std::cos(shin) * 20;
+        cairo_move_to(cr, hipX, hipY);
+        cairo_line_to(cr, kx, ky);
+        cairo_line_to(cr, fx, fy);
+        cairo_line_to(cr, fx + 6, fy);  // foot points forward (right)
+    };
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 4.5);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    // the knee bends while the leg swings forward
+    leg(swing, std::fmax(0, 0.9 * std::cos(t + 0.4)) * 0.8);
+    leg(-swing, std::fmax(0, -0.9 * std::cos(t + 0.4)) * 0.8);
+    double neckX = hipX + 3, neckY = hipY - 34;
+    cairo_move_to(cr, hipX, hipY);
+    cairo_line_to(cr, neckX, neckY);
+    auto arm = [&](double angle) {
+        double ex = neckX + std::sin(angle) * 15, ey = neckY + 4 + std::cos(angle) * 15;
+        double hx = ex + std::sin(angle + 0.5) * 14, hy = ey + std::cos(angle + 0.5) * 14;
+        cairo_move_to(cr, neckX, neckY + 4);
+        cairo_line_to(cr, ex, ey);
+        cairo_line_to(cr, hx, hy);
+    };
+    arm(-swing * 0.9);
+    arm(swing * 0.9);
+    cairo_stroke(cr);
+    cairo_arc(cr, neckX + 2, neckY - 10, 8.5, 0, 2 * Pi);
+    cairo_fill(cr);
+}
+
+// ---------------------------------------------------------------- logos
+
+static void TextPathCentred(cairo_t* cr, const char* text, FontName font, double size, double cx, double baseline,
+                            double* widthOut = nullptr) {
+    cairo_set_font_face(cr, GetFont(font));
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, text, &ext);
+    cairo_move_to(cr, cx - ext.width / 2 - ext.x_bearing, baseline);
+    cairo_text_path(cr, text);
+    if (widthOut) *widthOut = ext.width;
+}
+
+void DrawLogoSunburst(Canvas& c) {
+    cairo_t* cr = c.cr;
+    double cx = c.width / 2.0, cy = c.height * 0.55;
+    cairo_set_source_rgb(cr, 0.05, 0.0, 0.0);
+    cairo_paint(cr);
+    for (int k = 0; k < 36; ++k) {  // red rays on black
+        double a0 = k * 2 * Pi / 36, a1 = a0 + Pi / 36;
+        cairo_move_to(cr, cx, cy);
+        cairo_line_to(cr, cx + std::cos(a0) * 400, cy + std::sin(a0) * 400);
+        cairo_line_to(cr, cx + std::cos(a1) * 400, cy + std::sin(a1) * 400);
+        cairo_close_path(cr);
+        cairo_set_source_rgb(cr, 0.82, 0.06, 0.04);
+        cairo_fill(cr);
+    }
+    cairo_pattern_t* vignette = cairo_pattern_create_radial(cx, cy, 10, cx, cy, 230);
+    cairo_pattern_add_color_stop_rgba(vignette, 0, 1, 0.85, 0.2, 0.55);
+    cairo_pattern_add_color_stop_rgba(vignette, 0.25, 1, 0.3, 0.1, 0.1);
+    cairo_pattern_add_color_stop_rgba(vignette, 1, 0, 0, 0, 0.6);
+    cairo_set_source(cr, vignette);
+    cairo_paint(cr);
+    cairo_pattern_destroy(vignette);
+    TextPathCentred(cr, "alefest", FontSansBold, 64, cx, 56);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, 9);
+    cairo_stroke_preserve(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 4);
+    cairo_stroke_preserve(cr);
+    cairo_pattern_t* blue = cairo_pattern_create_linear(0, 10, 0, 58);
+    cairo_pattern_add_color_stop_rgb(blue, 0, 0.45, 0.7, 1);
+    cairo_pattern_add_color_stop_rgb(blue, 0.5, 0.1, 0.3, 0.95);
+    cairo_pattern_add_color_stop_rgb(blue, 1, 0.05, 0.1, 0.5);
+    cairo_set_source(cr, blue);
+    cairo_fill(cr);
+    cairo_pattern_destroy(blue);
+}
+
+static void DrawSparkle(cairo_t* cr, double x, double y, double size, double r, double g, double b) {
+    cairo_pattern_t* p = cairo_pattern_create_radial(x, y, 0, x, y, size * 0.5);
+    cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 0.95);
+    cairo_pattern_add_color_stop_rgba(p, 1, r, g, b, 0);
+    cairo_set_source(cr, p);
+    cairo_arc(cr, x, y, size * 0.5, 0, 2 * Pi);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    cairo_set_source_rgba(cr, r, g, b, 0.95);
+    for (int k = 0; k < 4; ++k) {  // four thin points
+        double a = k * Pi / 2 + Pi / 8;
+        cairo_move_to(cr, x + std::cos(a) * size, y + std::sin(a) * size);
+        cairo_line_to(cr, x + std::cos(a + Pi / 2) * size * 0.12, y + std::sin(a + Pi / 2) * size * 0.12);
+        cairo_line_to(cr, x - std::cos(a) * size * 0.12, y - std::sin(a) * size * 0.12);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
+}
+
+static void Rainbow(double h, double& r, double& g, double& b) {
+    h = std::fmod(h, 1.0) * 6;
+    int i = (int)h;
+    double f = h - i;
+    double v[6][3] = {{1, f, 0}, {1 - f, 1, 0}, {0, 1, f}, {0, 1 - f, 1}, {f, 0, 1}, {1, 0, 1 - f}};
+    r = v[i][0];
+    g = v[i][1];
+    b = v[i][2];
+}
+
+void DrawLogoChrome(Canvas& c) {
+    cairo_t* cr = c.cr;
+    cairo_save(cr);
+    cairo_translate(cr, c.width / 2.0, 0);
+    cairo_matrix_t lean = {1, 0, -0.18, 1, 0, 0};  // lean forward
+    cairo_transform(cr, &lean);
+    TextPathCentred(cr, "alefest", FontSansBold, 96, 8, 80);
+    cairo_restore(cr);
+    cairo_path_t* text = cairo_copy_path(cr);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_width(cr, 7);
+    cairo_set_source_rgb(cr, 0.3, 0.32, 0.45);
+    cairo_stroke_preserve(cr);
+    cairo_set_line_width(cr, 3);
+    cairo_set_source_rgb(cr, 0.95, 0.95, 1);
+    cairo_stroke_preserve(cr);
+    // chrome: sky above the horizon, dark ground below it, bright at the edge
+    cairo_pattern_t* chrome = cairo_pattern_create_linear(0, 10, 0, 84);
+    cairo_pattern_add_color_stop_rgb(chrome, 0.0, 1.0, 1.0, 1.0);
+    cairo_pattern_add_color_stop_rgb(chrome, 0.35, 0.55, 0.7, 0.95);
+    cairo_pattern_add_color_stop_rgb(chrome, 0.52, 0.95, 0.97, 1.0);
+    cairo_pattern_add_color_stop_rgb(chrome, 0.56, 0.25, 0.2, 0.2);
+    cairo_pattern_add_color_stop_rgb(chrome, 0.8, 0.55, 0.45, 0.4);
+    cairo_pattern_add_color_stop_rgb(chrome, 1.0, 0.95, 0.9, 0.85);
+    cairo_set_source(cr, chrome);
+    cairo_fill(cr);
+    cairo_pattern_destroy(chrome);
+    // rainbow sparkles over the letters
+    Rng rng{0xc4a0u};
+    for (int k = 0; k < 16; ++k) {
+        double x = RandomRange(rng, 40, c.width - 40), y = RandomRange(rng, 14, 86);
+        double r, g, b;
+        Rainbow(k / 16.0, r, g, b);
+        DrawSparkle(cr, x, y, RandomRange(rng, 7, 15), r, g, b);
+    }
+    cairo_path_destroy(text);
+}
+
+void DrawLogoSteel(Canvas& c) {
+    cairo_t* cr = c.cr;
+    // brushed metal: fine horizontal streaks of grey
+    Canvas metal = CreateCanvas(c.width, c.height);
+    cairo_surface_flush(metal.surface);
+    Rng rng{0x57ee1u};
+    std::vector<double> streak(c.height);
+    for (int y = 0; y < c.height; ++y) streak[y] = RandomRange(rng, -0.08, 0.08);
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            double n = TiledNoise(x / 40.0, y * 2.0, 64, 5) * 0.12;
+            double v = 0.62 + streak[y] + n + 0.04 * (RandomUnit(rng) - 0.5);
+            PutPixel(metal, x, y, v, v * 1.01, v * 1.04);
+        }
+    cairo_surface_mark_dirty(metal.surface);
+    double baseline = 56;
+    // the reflection: the word upside down under the baseline, fading out
+    cairo_save(cr);
+    cairo_translate(cr, 0, 2 * baseline + 4);
+    cairo_scale(cr, 1, -1);
+    TextPathCentred(cr, "alefest", FontSansBold, 58, c.width / 2.0, baseline);
+    cairo_restore(cr);
+    cairo_set_source_surface(cr, metal.surface, 0, 0);
+    cairo_pattern_t* fade = cairo_pattern_create_linear(0, baseline + 2, 0, c.height);
+    cairo_pattern_add_color_stop_rgba(fade, 0, 0, 0, 0, 0.45);
+    cairo_pattern_add_color_stop_rgba(fade, 0.8, 0, 0, 0, 0);
+    cairo_save(cr);
+    cairo_clip(cr);
+    cairo_mask(cr, fade);
+    cairo_restore(cr);
+    cairo_pattern_destroy(fade);
+    // the letters
+    TextPathCentred(cr, "alefest", FontSansBold, 58, c.width / 2.0, baseline);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_width(cr, 3);
+    cairo_set_source_rgb(cr, 0.15, 0.16, 0.18);
+    cairo_stroke_preserve(cr);
+    cairo_save(cr);
+    cairo_clip_preserve(cr);
+    cairo_set_source_surface(cr, metal.surface, 0, 0);
+    cairo_paint(cr);
+    cairo_pattern_t* shine = cairo_pattern_create_linear(0, 12, 0, baseline);
+    cairo_pattern_add_color_stop_rgba(shine, 0, 1, 1, 1, 0.45);
+    cairo_pattern_add_color_stop_rgba(shine, 0.45, 1, 1, 1, 0.0);
+    cairo_pattern_add_color_stop_rgba(shine, 1, 0, 0, 0, 0.3);
+    cairo_set_source(cr, shine);
+    cairo_paint(cr);
+    cairo_pattern_destroy(shine);
+    cairo_restore(cr);
+    cairo_new_path(cr);
+    DestroyCanvas(metal);
+}
+
+// Blackletter drawn with a broad pen: each stroke is a polyline swept by a nib
+// held at a fixed angle, which gives the thick stems, hairline diagonals and
+// diamond ends of textura. Letters are on an x-height of 1, y pointing up.
+struct PenLetter {
+    char ch;
+    double advance;
+    std::vector<std::vector<double>> strokes;
+};
+
+static const std::vector<PenLetter>& GothicAlphabet() {
+    static const std::vector<PenLetter> letters = {
+        {'a', 0.78, {{0.1, 0.82, 0.32, 1.0, 0.56, 0.86, 0.56, 0.12, 0.72, -0.02},
+                     {0.56, 0.58, 0.12, 0.44, 0.12, 0.12, 0.3, -0.02, 0.56, 0.14}}},
+        {'l', 0.46, {{0.0, 1.42, 0.14, 1.58, 0.14, 0.1, 0.32, -0.02}}},
+        {'e', 0.72, {{0.58, 0.14, 0.36, -0.02, 0.12, 0.12, 0.12, 0.86, 0.34, 1.0, 0.56, 0.86, 0.56, 0.7, 0.12, 0.48}}},
+        {'f', 0.56, {{0.14, -0.02, 0.14, 1.36, 0.3, 1.58, 0.56, 1.46}, {-0.06, 0.96, 0.42, 0.96}}},
+        {'s', 0.66, {{0.52, 0.88, 0.36, 1.0, 0.1, 0.86, 0.1, 0.66, 0.52, 0.36, 0.52, 0.12, 0.32, -0.02, 0.04, 0.12}}},
+        {'t', 0.5, {{0.14, 1.26, 0.14, 0.1, 0.34, -0.02}, {-0.06, 0.96, 0.4, 0.96}}},
+    };
+    return letters;
+}
+
+static void DrawPenText(cairo_t* cr, const char* text, double x, double baseline, double xHeight, double nib) {
+    double nx = std::cos(Pi * 40 / 180) * nib / 2, ny = std::sin(Pi * 40 / 180) * nib / 2;
+    for (const char* p = text; *p; ++p) {
+        for (const PenLetter& letter : GothicAlphabet()) {
+            if (letter.ch != *p) continue;
+            for (const auto& stroke : letter.strokes) {
+                for (size_t i = 0; i + 3 < stroke.size(); i += 2) {
+                    double ax = x + stroke[i] * xHeight, ay = baseline - stroke[i + 1] * xHeight;
+                    double bx = x + stroke[i + 2] * xHeight, by = baseline - stroke[i + 3] * xHeight;
+                    cairo_move_to(cr, ax - nx, ay + ny);
+                    cairo_line_to(cr, ax + nx, ay - ny);
+                    cairo_line_to(cr, bx + nx, by - ny);
+                    cairo_line_to(cr, bx - nx, by + ny);
+                    cairo_close_path(cr);
+                    cairo_fill(cr);
+                }
+            }
+            x += letter.advance * xHeight;
+        }
+    }
+}
+
+static double PenTextWidth(const char* text, double xHeight) {
+    double w = 0;
+    for (const char* p = text; *p; ++p)
+        for (const PenLetter& letter : GothicAlphabet())
+            if (letter.ch == *p) w += letter.advance * xHeight;
+    return w;
+}
+
+void DrawLogoGothic(Canvas& c) {
+    cairo_t* cr = c.cr;
+    cairo_surface_flush(c.surface);
+    Rng rng{0x90711u};
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            double v = 0.2 + 0.04 * TiledFractal(x / 24.0, y / 24.0, 16, 3, 9) + 0.02 * (RandomUnit(rng) - 0.5);
+            PutPixel(c, x, y, v, v, v * 1.02);
+        }
+    cairo_surface_mark_dirty(c.surface);
+    double xh = 36, nib = 8.5;
+    double x = (c.width - PenTextWidth("alefest", xh)) / 2 + 2, baseline = 66;
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.6);  // drop shadow
+    DrawPenText(cr, "alefest", x + 2, baseline + 2, xh, nib);
+    cairo_set_source_rgb(cr, 0.93, 0.9, 0.82);
+    DrawPenText(cr, "alefest", x, baseline, xh, nib);
+    // a thin rule above and below, as on an old title page
+    cairo_set_source_rgb(cr, 0.6, 0.56, 0.48);
+    cairo_rectangle(cr, 10, 8, c.width - 20, 2);
+    cairo_rectangle(cr, 10, c.height - 10, c.width - 20, 2);
+    cairo_fill(cr);
+}
+
+static void BoxBlur(Canvas& c, int radius) {
+    cairo_surface_flush(c.surface);
+    int w = c.width, h = c.height;
+    std::vector<double> buf(w * h * 3), tmp(w * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) GetPixel(c, x, y, buf[3 * (y * w + x)], buf[3 * (y * w + x) + 1], buf[3 * (y * w + x) + 2]);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k) {
+                    double s = 0;
+                    int n = 0;
+                    for (int d = -radius; d <= radius; ++d) {
+                        int xx = pass ? x : x + d, yy = pass ? y + d : y;
+                        if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
+                        s += buf[3 * (yy * w + xx) + k];
+                        ++n;
+                    }
+                    tmp[3 * (y * w + x) + k] = s / n;
+                }
+        buf.swap(tmp);
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) PutPixel(c, x, y, buf[3 * (y * w + x)], buf[3 * (y * w + x) + 1], buf[3 * (y * w + x) + 2]);
+    cairo_surface_mark_dirty(c.surface);
+}
+
+void DrawLogoGreenCode(Canvas& c) {
+    cairo_t* cr = c.cr;
+    // character rain: columns of small glyphs, brightest at each column's head
+    Rng rng{0x6eeau};
+    const char* symbols = "0123456789abcdefghijklmnopqrstuvwxyz<>*+=%@#";
+    cairo_set_font_face(cr, GetFont(FontMono));
+    cairo_set_font_size(cr, 10);
+    for (int col = 0; col * 8 < c.width; ++col) {
+        double head = RandomRange(rng, -10, c.height + 30);
+        int length = 4 + NextRandom(rng) % 8;
+        for (int k = 0; k < length; ++k) {
+            double y = head - k * 10;
+            if (y < 0 || y > c.height + 10) continue;
+            double v = k == 0 ? 0.9 : 0.65 * (1 - (double)k / length);
+            cairo_set_source_rgb(cr, k == 0 ? 0.7 : 0.05, v, k == 0 ? 0.7 : 0.1);
+            char s[2] = {symbols[NextRandom(rng) % std::strlen(symbols)], 0};
+            cairo_move_to(cr, col * 8 + 1, y);
+            cairo_show_text(cr, s);
+        }
+    }
+    // the glow: the word drawn into its own picture, blurred and added
+    Canvas glow = CreateCanvas(c.width, c.height);
+    TextPathCentred(glow.cr, "alefest", FontMonoBold, 56, c.width / 2.0, 56);
+    cairo_set_source_rgb(glow.cr, 0.2, 1, 0.3);
+    cairo_set_line_width(glow.cr, 5);
+    cairo_stroke_preserve(glow.cr);
+    cairo_fill(glow.cr);
+    BoxBlur(glow, 4);
+    cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+    cairo_set_source_surface(cr, glow.surface, 0, 0);
+    cairo_paint(cr);
+    cairo_paint_with_alpha(cr, 0.6);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    DestroyCanvas(glow);
+    TextPathCentred(cr, "alefest", FontMonoBold, 56, c.width / 2.0, 56);
+    cairo_set_source_rgb(cr, 0.75, 1, 0.75);
+    cairo_fill(cr);
+}
+
+// A ball-pen doodle: paths are flattened and every point nudged a little, so
+// the lines wobble as if drawn by hand.
+static void StrokeWobbly(cairo_t* cr, Rng& rng, double amount) {
+    cairo_path_t* path = cairo_copy_path_flat(cr);
+    cairo_new_path(cr);
+    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+        cairo_path_data_t* d = &path->data[i];
+        if (d->header.type == CAIRO_PATH_CLOSE_PATH) {
+            cairo_close_path(cr);
+            continue;
+        }
+        double x = d[1].point.x + RandomRange(rng, -amount, amount), y = d[1].point.y + RandomRange(rng, -amount, amount);
+        if (d->header.type == CAIRO_PATH_MOVE_TO) cairo_move_to(cr, x, y);
+        else cairo_line_to(cr, x, y);
+    }
+    cairo_path_destroy(path);
+    cairo_stroke(cr);
+}
+
+void DrawDoodleBadge(Canvas& c) {
+    cairo_t* cr = c.cr;
+    Rng rng{0xd00d1eu};
+    cairo_set_source_rgb(cr, 0.97, 0.95, 0.86);  // paper
+    cairo_paint(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_tolerance(cr, 0.5);
+    cairo_set_source_rgb(cr, 0.1, 0.18, 0.6);  // blue ball pen
+    // a double square frame, drawn twice round as people do
+    cairo_set_line_width(cr, 2.2);
+    for (int k = 0; k < 2; ++k) {
+        double m = 5 + k * 4;
+        cairo_move_to(cr, m, m);
+        for (int s = 1; s <= 16; ++s) cairo_line_to(cr, m + (128 - 2 * m) * s / 16.0, m);
+        for (int s = 1; s <= 16; ++s) cairo_line_to(cr, 128 - m, m + (128 - 2 * m) * s / 16.0);
+        for (int s = 1; s <= 16; ++s) cairo_line_to(cr, 128 - m - (128 - 2 * m) * s / 16.0, 128 - m);
+        for (int s = 1; s <= 16; ++s) cairo_line_to(cr, m, 128 - m - (128 - 2 * m) * s / 16.0);
+        StrokeWobbly(cr, rng, 0.9);
+    }
+    // a beer mug with foam
+    cairo_set_line_width(cr, 2.0);
+    cairo_rectangle(cr, 40, 34, 34, 42);
+    StrokeWobbly(cr, rng, 0.7);
+    cairo_arc(cr, 78, 55, 10, -Pi / 2, Pi / 2);
+    StrokeWobbly(cr, rng, 0.5);
+    for (int k = 0; k < 4; ++k) {
+        cairo_arc(cr, 43 + k * 9.5, 32, 6.2, Pi, 2 * Pi);
+        StrokeWobbly(cr, rng, 0.4);
+    }
+    for (int k = 0; k < 3; ++k) {  // bubbles
+        cairo_arc(cr, 50 + k * 8, 62 - k * 9, 2.2, 0, 2 * Pi);
+        StrokeWobbly(cr, rng, 0.3);
+    }
+    // a little star and a spiral
+    cairo_move_to(cr, 100, 20);
+    for (int k = 1; k <= 5; ++k) {
+        double a = -Pi / 2 + k * 4 * Pi / 5;
+        cairo_line_to(cr, 100 + std::cos(a) * 9, 29 + std::sin(a) * 9);
+    }
+    StrokeWobbly(cr, rng, 0.5);
+    for (int k = 0; k <= 60; ++k) {
+        double a = k * 0.3, r = 0.3 + k * 0.17;
+        if (k == 0) cairo_move_to(cr, 24 + std::cos(a) * r, 26 + std::sin(a) * r);
+        else cairo_line_to(cr, 24 + std::cos(a) * r, 26 + std::sin(a) * r);
+    }
+    StrokeWobbly(cr, rng, 0.3);
+    // the lettering
+    cairo_set_line_width(cr, 1.6);
+    TextPathCentred(cr, "alefest!", FontSansBold, 25, 64, 108);
+    StrokeWobbly(cr, rng, 0.45);
+    cairo_set_source_rgb(cr, 0.85, 0.2, 0.15);  // and a red underline
+    cairo_set_line_width(cr, 2.2);
+    cairo_move_to(cr, 20, 114);
+    cairo_curve_to(cr, 50, 118, 80, 111, 108, 115);
+    StrokeWobbly(cr, rng, 0.4);
+}
+
+// ---------------------------------------------------------------- picture font
+
+void DrawGlyph(Canvas& c, char character) {
+    if (!character) return;  // the blank stays black
+    cairo_t* cr = c.cr;
+    char text[2] = {character, 0};
+    cairo_set_font_face(cr, GetFont(FontMonoBold));
+    const double size = 160;
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, text, &ext);
+    // every glyph shares one baseline and is centred by its advance, as in a
+    // terminal, so that full stops, commas and underscores sit where they should
+    double baseline = c.height / 2.0 + 0.262 * size;
+    cairo_move_to(cr, (c.width - ext.x_advance) / 2, baseline);
+    cairo_text_path(cr, text);
+    cairo_set_source_rgb(cr, 0.96, 0.96, 0.96);
+    cairo_fill(cr);
+}
+
+// ---------------------------------------------------------------- aerial views
+
+// The aerial pictures share one small model of a town: a ground of fields,
+// a river, a road network and blocks of roofs. Each picture shows it at its
+// own scale; the drawing is procedural but seeded, so it is the same each run.
+
+static void GroundTexture(Canvas& c, uint32_t seed, double scale, double r0, double g0, double b0, double amount) {
+    cairo_surface_flush(c.surface);
+    Rng rng{seed};
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            double n = TiledFractal(x / scale, y / scale, 64, 4, seed);
+            double g = RandomUnit(rng) - 0.5;
+            PutPixel(c, x, y, r0 + amount * (n - 0.5) + 0.04 * g, g0 + amount * (n - 0.5) + 0.04 * g,
+                     b0 + amount * 0.8 * (n - 0.5) + 0.04 * g);
+        }
+    cairo_surface_mark_dirty(c.surface);
+}
+
+// Adds per-pixel grain and soft colour variation over everything drawn, the
+// way a photograph taken from the air never has flat colours.
+static void AddGrain(Canvas& c, uint32_t seed, double grain, double blotch, double scale) {
+    cairo_surface_flush(c.surface);
+    Rng rng{seed};
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            double r, g, b;
+            GetPixel(c, x, y, r, g, b);
+            double n = (TiledFractal(x / scale, y / scale, 64, 3, seed) - 0.5) * blotch;
+            double e = (RandomUnit(rng) - 0.5) * grain;
+            PutPixel(c, x, y, r * (1 + n) + e, g * (1 + n) + e, b * (1 + n * 0.8) + e);
+        }
+    cairo_surface_mark_dirty(c.surface);
+}
+
+// A river as a smooth band through the given points.
+static void DrawRiver(cairo_t* cr, const std::vector<double>& pts, double width, bool banks) {
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    if (banks) {
+        AddSmoothPath(cr, pts.data(), (int)pts.size() / 2, false);
+        cairo_set_line_width(cr, width + width * 0.35);
+        cairo_set_source_rgb(cr, 0.45, 0.47, 0.4);
+        cairo_stroke(cr);
+    }
+    AddSmoothPath(cr, pts.data(), (int)pts.size() / 2, false);
+    cairo_set_line_width(cr, width);
+    cairo_set_source_rgb(cr, 0.14, 0.24, 0.3);
+    cairo_stroke(cr);
+    AddSmoothPath(cr, pts.data(), (int)pts.size() / 2, false);
+    cairo_set_line_width(cr, width * 0.45);
+    cairo_set_source_rgba(cr, 0.22, 0.33, 0.38, 0.6);
+    cairo_stroke(cr);
+}
+
+static double DistanceToPolyline(double x, double y, const std::vector<double>& pts) {
+    double best = 1e9;
+    for (size_t i = 0; i + 3 < pts.size(); i += 2) {
+        double ax = pts[i], ay = pts[i + 1], bx = pts[i + 2], by = pts[i + 3];
+        double dx = bx - ax, dy = by - ay, t = ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy);
+        t = t < 0 ? 0 : t > 1 ? 1 : t;
+        best = std::fmin(best, std::hypot(x - ax - t * dx, y - ay - t * dy));
+    }
+    return best;
+}
+
+// Roofs in one rectangular block: the block is split into building plots
+// along its long side, each a roof with a darker shadow on one side.
+static void DrawBlock(cairo_t* cr, Rng& rng, double x, double y, double w, double h, double plot, bool courtyards) {
+    cairo_set_source_rgb(cr, 0.36, 0.35, 0.33);  // yards and pavements
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_fill(cr);
+    bool alongX = w >= h;
+    double length = alongX ? w : h, depth = alongX ? h : w;
+    for (int side = 0; side < 2; ++side) {
+        double pos = 0;
+        while (pos < length - 1) {
+            double step = std::fmin(RandomRange(rng, plot * 0.6, plot * 1.5), length - pos);
+            double d = courtyards ? depth * RandomRange(rng, 0.3, 0.45) : depth / 2;
+            double bx = alongX ? x + pos : (side ? x + w - d : x);
+            double by = alongX ? (side ? y + h - d : y) : y + pos;
+            double bw = alongX ? step - 0.6 : d, bh = alongX ? d : step - 0.6;
+            double kind = RandomUnit(rng), r, g, b;
+            if (kind < 0.45) { r = 0.62, g = 0.34, b = 0.26; }       // red tiles
+            else if (kind < 0.75) { r = 0.52, g = 0.5, b = 0.48; }   // grey roofing
+            else if (kind < 0.9) { r = 0.7, g = 0.68, b = 0.62; }    // pale flat roofs
+            else { r = 0.4, g = 0.27, b = 0.22; }                    // old dark tiles
+            double shade = RandomRange(rng, 0.85, 1.12);
+            cairo_set_source_rgb(cr, r * shade, g * shade, b * shade);
+            cairo_rectangle(cr, bx, by, bw, bh);
+            cairo_fill(cr);
+            // the ridge and the shaded half of a pitched roof
+            if (kind < 0.75 && bw > 2.5 && bh > 2.5) {
+                cairo_set_source_rgba(cr, 0, 0, 0, 0.22);
+                if (alongX) cairo_rectangle(cr, bx, by + bh / 2, bw, bh / 2);
+                else cairo_rectangle(cr, bx + bw / 2, by, bw / 2, bh);
+                cairo_fill(cr);
+            }
+            pos += step;
+        }
+    }
+    if (courtyards && RandomUnit(rng) < 0.3) {  // a tree or two in the yard
+        cairo_set_source_rgb(cr, 0.2, 0.32, 0.15);
+        cairo_arc(cr, x + w / 2, y + h / 2, std::fmin(w, h) * 0.12, 0, 2 * Pi);
+        cairo_fill(cr);
+    }
+}
+
+static void DrawTrees(cairo_t* cr, Rng& rng, double x, double y, double w, double h, double size, int count) {
+    cairo_set_source_rgb(cr, 0.3, 0.42, 0.2);  // lawn
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_fill(cr);
+    for (int i = 0; i < count; ++i) {
+        double tx = RandomRange(rng, x, x + w), ty = RandomRange(rng, y, y + h), r = RandomRange(rng, size * 0.6, size);
+        cairo_set_source_rgb(cr, 0.1, 0.18, 0.08);
+        cairo_arc(cr, tx + r * 0.3, ty + r * 0.3, r, 0, 2 * Pi);
+        cairo_fill(cr);
+        double v = RandomRange(rng, 0.8, 1.2);
+        cairo_set_source_rgb(cr, 0.18 * v, 0.32 * v, 0.13 * v);
+        cairo_arc(cr, tx, ty, r, 0, 2 * Pi);
+        cairo_fill(cr);
+    }
+}
+
+// A patch of town: a street grid turned by angle, with blocks of roofs, some
+// parks, and gaps where the river runs.
+struct TownStyle {
+    double block;      // block side in pixels
+    double street;     // street width
+    double avenueEvery;
+    double plot;       // building plot width
+    bool courtyards;
+    double parkChance;
+    double trees;      // tree size in parks
+};
+
+static void DrawTown(Canvas& c, Rng& rng, double cx, double cy, double radius, double angle, const TownStyle& s,
+                     const std::vector<double>& river, double riverClear) {
+    cairo_t* cr = c.cr;
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_rotate(cr, angle);
+    int n = (int)(radius / (s.block + s.street)) + 2;
+    double ca = std::cos(angle), sa = std::sin(angle);
+    struct Cell {
+        double x, y, w, h;
+    };
+    std::vector<Cell> cells;
+    for (int i = -n; i <= n; ++i)
+        for (int j = -n; j <= n; ++j) {
+            double bw = s.block * (((i * 7 + j * 3) & 3) == 0 ? 1.5 : 1.0), bh = s.block * 0.7;
+            double x = i * (s.block * 1.25 + s.street), y = j * (bh + s.street);
+            if (((i % (int)s.avenueEvery) + (int)s.avenueEvery) % (int)s.avenueEvery == 0) x += s.street;
+            // centre of the block in picture coordinates
+            double px = cx + ca * (x + bw / 2) - sa * (y + bh / 2), py = cy + sa * (x + bw / 2) + ca * (y + bh / 2);
+            double dist = std::hypot((px - cx) / 1.25, py - cy);
+            double edge = radius * (0.8 + 0.35 * TiledNoise(px / 120.0, py / 120.0, 64, 3));
+            if (dist > edge) continue;
+            if (!river.empty() && DistanceToPolyline(px, py, river) < riverClear) continue;
+            cells.push_back({x, y, bw, bh});
+        }
+    // the streets first, as one paved area under all the blocks
+    for (const Cell& k : cells) {
+        double m = s.street * 0.9;
+        cairo_rectangle(cr, k.x - m, k.y - m, k.w + 2 * m, k.h + 2 * m);
+    }
+    cairo_set_source_rgb(cr, 0.47, 0.46, 0.44);
+    cairo_fill(cr);
+    for (const Cell& k : cells) {
+        if (RandomUnit(rng) < s.parkChance) {
+            DrawTrees(cr, rng, k.x, k.y, k.w, k.h, s.trees, (int)(k.w * k.h / (s.trees * s.trees * 3)) + 1);
+            continue;
+        }
+        DrawBlock(cr, rng, k.x, k.y, k.w, k.h, s.plot, s.courtyards);
+    }
+    cairo_restore(cr);
+}
+
+void DrawAerialRegion(Canvas& c) {
+    // satellite view: fields and woods around a town on a river, roads
+    // running out of the town in every direction
+    cairo_t* cr = c.cr;
+    GroundTexture(c, 101, 160, 0.38, 0.42, 0.26, 0.25);
+    Rng rng{0x4e610u};
+    // fields: strips of crop colours in tilted patches
+    for (int i = 0; i < 520; ++i) {
+        double x = RandomRange(rng, -40, c.width), y = RandomRange(rng, -40, c.height);
+        double w = RandomRange(rng, 25, 90), h = RandomRange(rng, 15, 60), a = RandomRange(rng, -0.5, 0.5);
+        double k = RandomUnit(rng), r, g, b;
+        if (k < 0.3) { r = 0.55, g = 0.52, b = 0.3; }        // stubble
+        else if (k < 0.55) { r = 0.36, g = 0.45, b = 0.22; }  // green crops
+        else if (k < 0.75) { r = 0.47, g = 0.38, b = 0.27; }  // ploughed
+        else if (k < 0.88) { r = 0.62, g = 0.6, b = 0.38; }   // ripe
+        else { r = 0.18, g = 0.28, b = 0.14; }                // wood
+        double v = RandomRange(rng, 0.88, 1.1);
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        cairo_rotate(cr, a);
+        cairo_rectangle(cr, 0, 0, w, h);
+        cairo_set_source_rgba(cr, r * v, g * v, b * v, 0.9);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
+    // woods as dark irregular patches
+    cairo_surface_flush(c.surface);
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            double n = TiledFractal(x / 180.0, y / 180.0, 64, 5, 555);
+            if (n > 0.6) {
+                double t = SmoothStep(0.6, 0.63, n), r, g, b;
+                GetPixel(c, x, y, r, g, b);
+                double m = 0.8 + 0.4 * TiledNoise(x / 3.0, y / 3.0, 1024, 4);
+                PutPixel(c, x, y, r + t * (0.13 * m - r), g + t * (0.22 * m - g), b + t * (0.11 * m - b));
+            }
+        }
+    cairo_surface_mark_dirty(c.surface);
+    double cx = c.width * 0.5, cy = c.height * 0.5;
+    std::vector<double> river = {-20, 120, 200, 200, 420, 280, 560, 330, 700, 390, 860, 420, 1040, 520, 1270, 600};
+    // suburbs: a grey haze of small houses around the town
+    cairo_surface_flush(c.surface);
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            double d = std::hypot((x - cx) / 1.3, y - cy) / 330;
+            double n = TiledFractal(x / 90.0, y / 90.0, 64, 4, 808);
+            double t = SmoothStep(0.95, 0.7, d + (n - 0.5) * 0.6) * 0.7;
+            if (t <= 0) continue;
+            double r, g, b;
+            GetPixel(c, x, y, r, g, b);
+            double m = 0.8 + 0.4 * RandomUnit(rng);
+            PutPixel(c, x, y, r + t * (0.52 * m - r), g + t * (0.5 * m - g), b + t * (0.47 * m - b));
+        }
+    cairo_surface_mark_dirty(c.surface);
+    // the town itself: streets and roofs too small to tell apart one by one
+    TownStyle tiny{5, 1.6, 4, 2.5, false, 0.03, 2};
+    DrawTown(c, rng, cx, cy, 230, 0.1, tiny, river, 8);
+    // roads out of town and a ring road
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (int k = 0; k < 9; ++k) {
+        double a = k * 2 * Pi / 9 + 0.2;
+        std::vector<double> road = {cx, cy};
+        double x = cx, y = cy;
+        for (int s = 0; s < 7; ++s) {
+            a += RandomRange(rng, -0.25, 0.25);
+            x += std::cos(a) * 120;
+            y += std::sin(a) * 120;
+            road.push_back(x);
+            road.push_back(y);
+        }
+        AddSmoothPath(cr, road.data(), (int)road.size() / 2, false);
+        cairo_set_line_width(cr, k % 3 == 0 ? 4 : 2.5);
+        cairo_set_source_rgb(cr, 0.72, 0.7, 0.66);
+        cairo_stroke(cr);
+    }
+    cairo_arc(cr, cx, cy, 200, 0, 2 * Pi);
+    cairo_scale(cr, 1, 1);
+    cairo_set_line_width(cr, 3.5);
+    cairo_set_source_rgb(cr, 0.75, 0.73, 0.68);
+    cairo_stroke(cr);
+    DrawRiver(cr, river, 11, false);
+    // a lake east of town
+    cairo_save(cr);
+    cairo_translate(cr, 1010, 180);
+    cairo_scale(cr, 1.6, 1);
+    cairo_arc(cr, 0, 0, 38, 0, 2 * Pi);
+    cairo_restore(cr);
+    cairo_set_source_rgb(cr, 0.12, 0.2, 0.27);
+    cairo_fill(cr);
+    AddGrain(c, 4242, 0.09, 0.25, 60);
+}
+
+void DrawAerialCity(Canvas& c) {
+    cairo_t* cr = c.cr;
+    GroundTexture(c, 202, 90, 0.37, 0.4, 0.27, 0.2);
+    Rng rng{0xc17du};
+    std::vector<double> river = {-20, 160, 250, 250, 470, 330, 640, 360, 820, 400, 1020, 470, 1260, 560};
+    TownStyle old{14, 4, 4, 4.5, true, 0.05, 4};
+    TownStyle newer{20, 5, 3, 7, false, 0.08, 4};
+    DrawTown(c, rng, 640, 380, 560, 0.12, newer, river, 30);
+    DrawTown(c, rng, 560, 330, 260, -0.35, old, river, 30);
+    // main avenues
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_source_rgb(cr, 0.66, 0.64, 0.6);
+    cairo_set_line_width(cr, 7);
+    double avenues[][4] = {{0, 560, 1238, 250}, {380, 690, 720, 0}, {0, 380, 1238, 420}, {900, 690, 300, 0}};
+    for (auto& a : avenues) {
+        cairo_move_to(cr, a[0], a[1]);
+        cairo_line_to(cr, a[2], a[3]);
+        cairo_stroke(cr);
+    }
+    DrawRiver(cr, river, 26, true);
+    // a large park
+    DrawTrees(cr, rng, 760, 120, 150, 95, 5, 240);
+    AddGrain(c, 5151, 0.1, 0.2, 40);
+}
+
+void DrawAerialDistrict(Canvas& c) {
+    cairo_t* cr = c.cr;
+    GroundTexture(c, 303, 60, 0.36, 0.35, 0.33, 0.1);
+    Rng rng{0xd157u};
+    std::vector<double> river = {-20, 80, 300, 140, 560, 230, 800, 280, 1040, 320, 1270, 390};
+    TownStyle blocks{36, 10, 3, 11, true, 0.07, 8};
+    DrawTown(c, rng, 620, 420, 900, 0.08, blocks, river, 60);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_source_rgb(cr, 0.6, 0.59, 0.56);
+    cairo_set_line_width(cr, 14);
+    cairo_move_to(cr, 0, 520);
+    cairo_line_to(cr, 1247, 420);
+    cairo_move_to(cr, 470, 693);
+    cairo_line_to(cr, 640, 0);
+    cairo_stroke(cr);
+    // lane markings on the avenues
+    cairo_set_source_rgb(cr, 0.9, 0.9, 0.85);
+    cairo_set_line_width(cr, 1.2);
+    double dash[] = {8, 8};
+    cairo_set_dash(cr, dash, 2, 0);
+    cairo_move_to(cr, 0, 520);
+    cairo_line_to(cr, 1247, 420);
+    cairo_move_to(cr, 470, 693);
+    cairo_line_to(cr, 640, 0);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    DrawRiver(cr, river, 60, true);
+    DrawTrees(cr, rng, 120, 420, 210, 150, 9, 160);
+    DrawTrees(cr, rng, 900, 560, 180, 110, 9, 110);
+    AddGrain(c, 6161, 0.1, 0.18, 30);
+}
+
+void DrawAerialStreets(Canvas& c) {
+    // the streets around the railway station: tracks fan in from the right
+    // and end at the platforms, with the station hall and its square in front
+    cairo_t* cr = c.cr;
+    GroundTexture(c, 404, 40, 0.37, 0.36, 0.34, 0.1);
+    Rng rng{0x57a7u};
+    TownStyle blocks{64, 16, 3, 18, true, 0.05, 11};
+    std::vector<double> none;
+    DrawTown(c, rng, 300, 345, 700, 0.05, blocks, none, 0);
+    // the railway land: gravel, cleared of houses
+    double yardTop = 250, yardBottom = 470, stationX = 520;
+    cairo_move_to(cr, stationX - 10, yardTop - 10);
+    cairo_line_to(cr, 1239, 120);
+    cairo_line_to(cr, 1239, 600);
+    cairo_line_to(cr, stationX - 10, yardBottom + 10);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0.42, 0.39, 0.35);
+    cairo_fill(cr);
+    // tracks: two rails with sleepers, converging to the right
+    const int tracks = 9;
+    for (int k = 0; k < tracks; ++k) {
+        double yStation = yardTop + 20 + k * (yardBottom - yardTop - 40) / (tracks - 1);
+        double yFar = 350 + (k - (tracks - 1) / 2.0) * 10;
+        double xMerge = 1150;
+        std::vector<double> line = {stationX + 70, yStation, 820, yStation, 1000, (yStation + yFar) / 2, xMerge, yFar,
+                                    1260, yFar};
+        // sleepers
+        cairo_set_line_width(cr, 9);
+        cairo_set_source_rgb(cr, 0.3, 0.26, 0.22);
+        double dash[] = {2.5, 3.5};
+        cairo_set_dash(cr, dash, 2, 0);
+        AddSmoothPath(cr, line.data(), 5, false);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        for (int rail = -1; rail <= 1; rail += 2) {
+            std::vector<double> r = line;
+            for (size_t i = 1; i < r.size(); i += 2) r[i] += rail * 2.5;
+            AddSmoothPath(cr, r.data(), 5, false);
+            cairo_set_line_width(cr, 1.3);
+            cairo_set_source_rgb(cr, 0.78, 0.76, 0.72);
+            cairo_stroke(cr);
+        }
+    }
+    // platforms between the tracks, under long canopies
+    for (int k = 0; k < tracks - 1; k += 2) {
+        double y = yardTop + 20 + (k + 0.5) * (yardBottom - yardTop - 40) / (tracks - 1);
+        cairo_rectangle(cr, stationX + 60, y - 7, 330, 14);
+        cairo_set_source_rgb(cr, 0.58, 0.6, 0.62);
+        cairo_fill(cr);
+        cairo_rectangle(cr, stationX + 60, y - 7, 330, 4);
+        cairo_set_source_rgb(cr, 0.7, 0.72, 0.74);
+        cairo_fill(cr);
+    }
+    // the station hall: a long roof across the ends of the tracks
+    cairo_rectangle(cr, stationX, yardTop - 20, 70, yardBottom - yardTop + 40);
+    cairo_set_source_rgb(cr, 0.5, 0.36, 0.3);
+    cairo_fill(cr);
+    for (int k = 0; k < 8; ++k) {
+        cairo_rectangle(cr, stationX + 4, yardTop - 14 + k * 31, 62, 26);
+        cairo_set_source_rgb(cr, 0.6, 0.66, 0.7);  // glass roof panels
+        cairo_fill(cr);
+    }
+    cairo_rectangle(cr, stationX + 22, yardTop - 28, 26, yardBottom - yardTop + 56);
+    cairo_set_source_rgb(cr, 0.42, 0.3, 0.25);
+    cairo_fill(cr);
+    // the square in front of the station, with a roundabout and taxis
+    cairo_rectangle(cr, stationX - 130, yardTop + 20, 130, yardBottom - yardTop - 40);
+    cairo_set_source_rgb(cr, 0.62, 0.6, 0.56);
+    cairo_fill(cr);
+    cairo_arc(cr, stationX - 65, (yardTop + yardBottom) / 2, 32, 0, 2 * Pi);
+    cairo_set_source_rgb(cr, 0.25, 0.42, 0.2);
+    cairo_fill(cr);
+    for (int k = 0; k < 10; ++k) {
+        cairo_rectangle(cr, stationX - 120 + k * 11, yardTop + 30, 7, 13);
+        double col = RandomUnit(rng);
+        cairo_set_source_rgb(cr, col < 0.5 ? 0.9 : 0.2, col < 0.5 ? 0.75 : 0.25, col < 0.5 ? 0.1 : 0.6);
+        cairo_fill(cr);
+    }
+    AddGrain(c, 7171, 0.1, 0.15, 25);
+}
