@@ -4,6 +4,7 @@
 
 #include "app/demo_window.h"
 #include "app/frame_loop.h"
+#include "assets/textures.h"
 
 int RunDemo() {
     // The class: without a display there is nothing to show the demo on.
@@ -24,6 +25,13 @@ int RunDemo() {
 
     // The invitation's poll address, for pasting into a browser.
     PutPollAddressOnClipboard();
+
+    // The scene pictures become textures; the tunnel's three panels repeat.
+    CreateSceneTextures();
+
+    // The picture font and the tunnel glow; the number-sign glyph, created
+    // last, stays bound for the start-up render state's repeat.
+    LoadGlyphTextures();
 
     // The render state every frame starts from.
     SetStartupRenderState();
