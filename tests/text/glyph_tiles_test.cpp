@@ -1,0 +1,327 @@
+// Glyph tiles, static lines and typed lines, drawn into a real OpenGL context
+// and looked at through feedback mode (which tiles, where, in what colour),
+// the render state and, for the texture choice, the pixels.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "assets/textures.h"
+#include "tests/support/gl_test_context.h"
+#include "tests/text/tile_feedback.h"
+#include "text/demo_stage.h"
+#include "text/glyph_text.h"
+#include "text/typed_text.h"
+
+namespace {
+
+struct SavedTextures {
+    TextureId blank, letters[26], digits[10], marks[20], numberSign;
+};
+
+class TextTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(OpenTestGlContext()) << TestGlContextError();
+        std::memcpy(saved.letters, LetterGlyphTextures, sizeof saved.letters);
+        std::memcpy(saved.digits, DigitGlyphTextures, sizeof saved.digits);
+        std::memcpy(saved.marks, MarkGlyphTextures, sizeof saved.marks);
+        saved.blank = BlankGlyphTexture;
+        saved.numberSign = NumberSignGlyphTexture;
+        savedStage = DemoStage;
+        savedStep = ConsoleStep;
+        savedCursor = TypingCursor;
+        savedTick = TypingTick;
+
+        // Distinct names for every glyph so the bound one tells the character.
+        BlankGlyphTexture = 100;
+        for (int i = 0; i < 26; ++i) LetterGlyphTextures[i] = 200 + i;
+        for (int i = 0; i < 10; ++i) DigitGlyphTextures[i] = 300 + i;
+        for (int i = 0; i < 20; ++i) MarkGlyphTextures[i] = 400 + i;
+        NumberSignGlyphTexture = 500;
+
+        SetDemoProjection();
+        glEnable(GL_TEXTURE_2D);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        DemoStage = 1;
+        ConsoleStep = -3;
+        TypingCursor = 0;
+        TypingTick = 0;
+    }
+    void TearDown() override {
+        std::memcpy(LetterGlyphTextures, saved.letters, sizeof saved.letters);
+        std::memcpy(DigitGlyphTextures, saved.digits, sizeof saved.digits);
+        std::memcpy(MarkGlyphTextures, saved.marks, sizeof saved.marks);
+        BlankGlyphTexture = saved.blank;
+        NumberSignGlyphTexture = saved.numberSign;
+        DemoStage = savedStage;
+        ConsoleStep = savedStep;
+        TypingCursor = savedCursor;
+        TypingTick = savedTick;
+    }
+
+    GLuint BoundTexture() {
+        GLint name = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+        return static_cast<GLuint>(name);
+    }
+
+    SavedTextures saved;
+    int savedStage, savedStep, savedCursor, savedTick;
+};
+
+TEST_F(TextTest, EachCharacterBindsItsGlyphAndOthersKeepTheBoundTexture) {
+    const char marks[] = ".()!?:=+-_\"'@,<>*\\/%";
+    struct Case {
+        char character;
+        GLuint texture;  // 0: the texture bound before stays
+    };
+    std::vector<Case> cases = {{' ', 100}, {'\0', 100}, {'a', 200}, {'m', 212}, {'z', 225},
+                               {'0', 300}, {'5', 305},  {'9', 309}, {'#', 500}};
+    for (int i = 0; i < 20; ++i) cases.push_back({marks[i], static_cast<GLuint>(400 + i)});
+    for (char other : {'A', 'M', 'Z', '$', '&', ';', '[', ']', '^', '`', '{', '|', '}', '~', '\n',
+                       '\t', '\x7f', '\x80', '\xe9', '\xff'})
+        cases.push_back({other, 0});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "character code " << (static_cast<int>(c.character) & 0xFF));
+        glBindTexture(GL_TEXTURE_2D, 999);
+        glLoadIdentity();
+        DrawGlyphTile(c.character, 0.0f, 0.0f, -10.0f);
+        EXPECT_EQ(BoundTexture(), c.texture ? c.texture : 999u);
+    }
+}
+
+TEST_F(TextTest, GlyphTileFacesTheViewerUprightOneUnitInFront) {
+    glLoadIdentity();
+    bool whole = false;
+    auto tiles = CaptureTiles([] { DrawGlyphTile('a', 3.0f, -2.0f, -20.0f); }, &whole);
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(tiles.size(), 1u);
+
+    // The matrix is left translated and turned half round the y axis.
+    GLfloat m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    const GLfloat expected[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 3, -2, -20, 1};
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(m[i], expected[i], 1e-6) << "element " << i;
+
+    // Centre straight in front of (3, -2, -19), 2 units wide: in window
+    // pixels that is w/2 * (1 + x / (19 tan 50 * 4/3)) and so on.
+    const double halfHeight = 19.0 * std::tan(50.0 * M_PI / 180.0);
+    const double halfWidth = halfHeight * 4.0 / 3.0;
+    EXPECT_NEAR(tiles[0].centreX, 512.0 * (1.0 + 3.0 / halfWidth), 0.5);
+    EXPECT_NEAR(tiles[0].centreY, 384.0 * (1.0 - 2.0 / halfHeight), 0.5);
+    for (const FeedbackVertex& v : tiles[0].corner) {
+        // s grows to the right and t upwards on screen: the picture is unmirrored.
+        const double left = 512.0 * (1.0 + 2.0 / halfWidth), right = 512.0 * (1.0 + 4.0 / halfWidth);
+        const double bottom = 384.0 * (1.0 - 3.0 / halfHeight), top = 384.0 * (1.0 - 1.0 / halfHeight);
+        EXPECT_NEAR(v.x, v.s == 0 ? left : right, 0.5);
+        EXPECT_NEAR(v.y, v.t == 0 ? bottom : top, 0.5);
+        EXPECT_TRUE((v.s == 0 || v.s == 1) && (v.t == 0 || v.t == 1));
+    }
+}
+
+TEST_F(TextTest, TextLineDrawsOneTileMoreThanItsLength) {
+    for (const char* text : {"", "a", "c:\\ ", "alefest one ", "prepare yourself for the adventure :)  "}) {
+        SCOPED_TRACE(std::string("\"") + text + "\"");
+        bool whole = false;
+        auto tiles = CaptureTiles([&] { DrawTextLine(text, -48.0f, 0.0f, -20.0f); }, &whole);
+        EXPECT_TRUE(whole);
+        EXPECT_EQ(tiles.size(), std::strlen(text) + 1);
+    }
+}
+
+TEST_F(TextTest, TextLineSitsOnTheConsoleGrid) {
+    // Column -48 is the left edge of the screen and row 22 its top line at
+    // depth -20; each character moves one column (1.72 units) to the right.
+    struct Case {
+        float column, row;
+    };
+    for (Case c : {Case{-48, 22}, Case{-45, 6}, Case{-36, 0}, Case{-48, -3}, Case{10, -20}}) {
+        SCOPED_TRACE(testing::Message() << "column " << c.column << " row " << c.row);
+        glLoadMatrixf(std::vector<GLfloat>{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 5, 5, 5, 1}.data());
+        auto tiles = CaptureTiles([&] { DrawTextLine("abc", c.column, c.row, -20.0f); });
+        ASSERT_EQ(tiles.size(), 4u);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(ConsoleColumnOf(tiles[i]), c.column + i, 0.02) << "tile " << i;
+            EXPECT_NEAR(ConsoleRowOf(tiles[i]), c.row, 0.02) << "tile " << i;
+        }
+    }
+}
+
+TEST_F(TextTest, TextLineColourFollowsStageAndStep) {
+    struct Case {
+        int stage, step;
+        float green, others;
+    };
+    const Case cases[] = {
+        {1, -3, 1.0f, 0.0f}, {1, 7, 1.0f, 0.0f},  {1, 8, 0.1f, 0.0f}, {1, 9, 1.0f, 0.0f},
+        {4, 9, 1.0f, 0.0f},  {4, 8, 0.1f, 0.0f},  {0, 9, 1.0f, 1.0f}, {0, 8, 1.0f, 1.0f},
+        {2, 3, 1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stage " << c.stage << " step " << c.step);
+        DemoStage = c.stage;
+        ConsoleStep = c.step;
+        glColor4f(0.3f, 0.4f, 0.5f, 0.6f);
+        auto tiles = CaptureTiles([] { DrawTextLine("hi !", -10.0f, 0.0f, -20.0f); });
+        ASSERT_EQ(tiles.size(), 5u);
+        for (const FeedbackTile& tile : tiles) {
+            for (const FeedbackVertex& v : tile.corner) {
+                EXPECT_NEAR(v.r, c.others, 1e-3);
+                EXPECT_NEAR(v.g, c.green, 1e-3);
+                EXPECT_NEAR(v.b, c.others, 1e-3);
+                EXPECT_NEAR(v.a, 1.0f, 1e-3);
+            }
+        }
+        // The colour is set inside the saved bracket: the caller's comes back.
+        GLfloat colour[4];
+        glGetFloatv(GL_CURRENT_COLOR, colour);
+        EXPECT_NEAR(colour[1], 0.4f, 1e-3);
+    }
+}
+
+TEST_F(TextTest, TextLineLeavesBlendingOffAndDepthWritesOnWhateverBefore) {
+    for (bool blendBefore : {false, true}) {
+        for (bool depthBefore : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "blend " << blendBefore << " depth writes " << depthBefore);
+            blendBefore ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+            glDepthMask(depthBefore ? GL_TRUE : GL_FALSE);
+            glBlendFunc(GL_ONE, GL_ZERO);
+            DrawTextLine("abc", 0.0f, 0.0f, -20.0f);
+            GLboolean depthWrites = GL_FALSE;
+            glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+            EXPECT_FALSE(glIsEnabled(GL_BLEND));
+            EXPECT_TRUE(depthWrites);
+            // The blend function it used is put back by the bracket.
+            GLint source = 0;
+            glGetIntegerv(GL_BLEND_SRC, &source);
+            EXPECT_EQ(source, GL_ONE);
+            EXPECT_EQ(glGetError(), GL_NO_ERROR);
+        }
+    }
+}
+
+// A 1 x 1 grey picture: its green value shows in the pixel under the tile.
+GLuint MakeGreyTexture(unsigned char level) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    const unsigned char pixel[4] = {level, level, level, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return name;
+}
+
+TEST_F(TextTest, UpperCaseLetterShowsThePictureOfTheCharacterBefore) {
+    const GLuint bright = MakeGreyTexture(200), dim = MakeGreyTexture(60), black = MakeGreyTexture(0);
+    LetterGlyphTextures['b' - 'a'] = bright;
+    LetterGlyphTextures['c' - 'a'] = dim;
+    BlankGlyphTexture = black;
+
+    // Green of the pixel at the centre of tile i of a line at column 0, row 0.
+    auto greenOfTile = [](const char* text, int i, GLuint boundBefore) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBindTexture(GL_TEXTURE_2D, boundBefore);
+        glLoadIdentity();
+        DrawTextLine(text, 0.0f, 0.0f, -20.0f);
+        const double halfWidth = 55.0 * std::tan(50.0 * M_PI / 180.0) * 4.0 / 3.0;
+        const int x = static_cast<int>(512.0 * (1.0 + i * 1.72 / halfWidth));
+        return static_cast<int>((TestFramePixel(ReadTestFrame(), x, 384) >> 16) & 0xFF);
+    };
+    EXPECT_NEAR(greenOfTile("bA", 1, black), 200, 2);
+    EXPECT_NEAR(greenOfTile("cA", 1, black), 60, 2);
+    EXPECT_NEAR(greenOfTile("cAZ", 2, black), 60, 2);
+    EXPECT_NEAR(greenOfTile("c A", 2, bright), 0, 2);
+    // As the first character it shows whatever was bound before the line.
+    EXPECT_NEAR(greenOfTile("Ab", 0, dim), 60, 2);
+    EXPECT_NEAR(greenOfTile("Ab", 0, bright), 200, 2);
+    // and the binding comes back afterwards.
+    EXPECT_EQ(BoundTexture(), bright);
+
+    GLuint names[3] = {bright, dim, black};
+    glDeleteTextures(3, names);
+}
+
+// Typed lines: the console's lines one after another, as the console script
+// runs them (only TypingCursor is reset between lines, TypingTick never).
+TEST_F(TextTest, TypedLineRevealsOneCharacterEverySixCallsAndStopsBeforeTheLast) {
+    // On call k the line shows 2 + (k - 1) / 6 characters, so the last call,
+    // 6 x (n - 2), shows n - 1; a text of two is complete after one call.
+    const char* texts[] = {"alefest01     ", "        ", "abc", "print 3drotativecube                 ", "ab"};
+    for (const char* text : texts) {
+        const int n = static_cast<int>(std::strlen(text));
+        SCOPED_TRACE(testing::Message() << "text of " << n);
+        const int calls = 6 * (n - 2) > 0 ? 6 * (n - 2) : 1;
+        for (int k = 1; k <= calls; ++k) {
+            bool whole = false;
+            auto tiles = CaptureTiles([&] { DrawTypedLine(text, -45.0f, 6.0f, -20.0f); }, &whole);
+            ASSERT_TRUE(whole);
+            const int shown = std::min(2 + (k - 1) / 6, n);
+            ASSERT_EQ(static_cast<int>(tiles.size()), shown) << "call " << k;
+            for (int i = 0; i < shown; ++i) {
+                EXPECT_NEAR(ConsoleColumnOf(tiles[i]), -45 + i, 0.02);
+                EXPECT_NEAR(ConsoleRowOf(tiles[i]), 6, 0.02);
+            }
+            ASSERT_EQ(TypingCursor == 1, k == calls) << "call " << k;
+        }
+        // The cursor step that completes a longer line also brings the
+        // divider back to 0, so the next line starts in step.
+        if (n > 2) {
+            EXPECT_EQ(TypingTick, 0);
+        }
+        TypingCursor = 0;
+    }
+}
+
+TEST_F(TextTest, TypedLineStaysCompleteUntilTheCallerResetsIt) {
+    for (int k = 1; k <= 6; ++k) DrawTypedLine("abc", 0.0f, 0.0f, -20.0f);
+    ASSERT_EQ(TypingCursor, 1);
+    // Called on without a reset, the line shows all of itself and never
+    // restarts: the cursor does not fall below 1 on its own.
+    for (int k = 1; k <= 12; ++k) {
+        auto tiles = CaptureTiles([] { DrawTypedLine("abc", 0.0f, 0.0f, -20.0f); });
+        EXPECT_EQ(tiles.size(), 3u) << "extra call " << k;
+        EXPECT_EQ(TypingCursor, 1) << "extra call " << k;
+    }
+}
+
+TEST_F(TextTest, TypedLineIsAlwaysGreenAndLeavesTheRenderStateAsFound) {
+    for (int stage : {1, 0, 4}) {
+        for (bool blendBefore : {false, true}) {
+            for (bool depthBefore : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "stage " << stage << " blend " << blendBefore
+                                                << " depth writes " << depthBefore);
+                DemoStage = stage;
+                ConsoleStep = 8;
+                TypingCursor = 0;
+                blendBefore ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+                glDepthMask(depthBefore ? GL_TRUE : GL_FALSE);
+                glLoadMatrixf(std::vector<GLfloat>{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 5, 5, 5, 1}.data());
+                auto tiles = CaptureTiles([] { DrawTypedLine("abc", 0.0f, 0.0f, -20.0f); });
+                ASSERT_EQ(tiles.size(), 2u);
+                for (const FeedbackTile& tile : tiles)
+                    for (const FeedbackVertex& v : tile.corner) {
+                        EXPECT_NEAR(v.r, 0.0f, 1e-3);
+                        EXPECT_NEAR(v.g, 1.0f, 1e-3);
+                        EXPECT_NEAR(v.b, 0.0f, 1e-3);
+                    }
+                GLboolean depthWrites = GL_FALSE;
+                glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+                EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, blendBefore);
+                EXPECT_EQ(depthWrites == GL_TRUE, depthBefore);
+                GLfloat m[16];
+                glGetFloatv(GL_MODELVIEW_MATRIX, m);
+                for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << "element " << i;
+            }
+        }
+    }
+    TypingCursor = 0;
+    TypingTick = 0;
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+#pragma once
+
+// The picture font: every character is a 2 x 2 square textured with that
+// character's picture and blended additively, so only the light strokes show.
+
+// Binds the character's glyph (characters without one keep the texture that is
+// bound), translates the current matrix by (x, y, z), turns it half round the
+// y axis and draws the square, which then faces the viewer one unit in front
+// of (x, y, z). The matrix is left translated and turned; sets no colour.
+void DrawGlyphTile(char character, float x, float y, float z);
+
+// Prints a whole zero-terminated line on the console grid, the terminating
+// zero included (it shows the blank tile). The colour follows DemoStage and
+// ConsoleStep. Leaves blending off and depth writes on for whoever draws next.
+void DrawTextLine(const char* text, float column, float row, float depth);
+
+// Where character i of a line at (column, row, depth) goes: the grid shared by
+// static and typed lines.
+float GlyphColumnX(int i, float column);
+float GlyphRowY(float row);
+float GlyphDepthZ(float depth);
