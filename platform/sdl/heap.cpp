@@ -79,7 +79,16 @@ void* AllocateHeapMemory(PrivateHeap* heap, size_t size) {
     return reinterpret_cast<uint8_t*>(block) + BlockHeader;
   }
 
-  HeapBlock* block = AddBlock(heap, ArenaBlockBytes);
+  // A heap with a maximum takes a smaller last block rather than fail while
+  // room is left.
+  size_t blockBytes = ArenaBlockBytes;
+  if (heap->maximumBytes) {
+    size_t room = heap->maximumBytes > heap->reservedBytes + BlockHeader
+                      ? heap->maximumBytes - heap->reservedBytes - BlockHeader
+                      : 0;
+    if (room < blockBytes) blockBytes = room < rounded ? rounded : room;
+  }
+  HeapBlock* block = AddBlock(heap, blockBytes);
   if (!block) return nullptr;
   block->next = heap->blocks;
   heap->blocks = block;

@@ -98,7 +98,7 @@ void PutInstrument(std::vector<uint8_t>& out, const XmInstrument& ins) {
   int64_t headerSize = ins.headerSize >= 0 ? ins.headerSize : (withSamples ? 263 : 29);
   int64_t sampleHeaderSize = ins.sampleHeaderSize >= 0 ? ins.sampleHeaderSize : 40;
 
-  Put32(out, uint32_t(headerSize));
+  Put32(out, uint32_t(ins.storedHeaderSize >= 0 ? ins.storedHeaderSize : headerSize));
   PutText(out, ins.name, 22);
   Put8(out, 0);
   Put16(out, sampleCount);

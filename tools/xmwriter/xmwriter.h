@@ -94,6 +94,7 @@ struct XmInstrument {
   // headerSize bytes, cut short or padded with zeros; the default is 263
   // with samples and 29 without.
   int64_t headerSize = -1;
+  int64_t storedHeaderSize = -1;  // the size field alone, the bytes written unchanged
   int32_t sampleCount = -1;
   int64_t sampleHeaderSize = -1;  // default 40; each sample header is cut or padded to it
 };
