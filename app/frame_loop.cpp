@@ -5,7 +5,9 @@
 
 #include <cstdio>
 
+#include "app/console_script.h"
 #include "platform/tick.h"
+#include "text/demo_stage.h"
 
 int QuitFlag = 0;
 FrameLoopWatch FrameLoopWatchers = {};
@@ -55,6 +57,8 @@ WindowMessage RunFrameLoop(DeviceContext deviceContext) {
             continue;
         }
 
+        // The silent console comes first; its last step starts the music.
+        if (DemoStage == 1) RunConsoleScript();
         if (FrameLoopWatchers.drawnFrame) FrameLoopWatchers.drawnFrame();
         glFlush();
         PrintRenderingErrors("drawing loop");
