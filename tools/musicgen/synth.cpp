@@ -334,7 +334,7 @@ std::vector<MusicInstrument> SynthesizeInstruments() {
   pad.panningEnvelope.points = {{0, 32}, {24, 44}, {72, 20}, {96, 32}};
   pad.panningEnvelope.loopStart = 0;
   pad.panningEnvelope.loopEnd = 3;
-  pad.fadeout = 18;
+  pad.fadeout = 19;
   all.push_back(pad);
 
   // Lead: A-4 at 100 samples a cycle; a soft onset, a sustain, a short release
