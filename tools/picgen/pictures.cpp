@@ -283,8 +283,9 @@ void DrawWallLight(Canvas& c) {
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {
             double v = PanelGrey(x, y, 31, rng);
-            // panel joints along one side and one end: repeated, they form the grid
-            if (x < 3 || y < 3) v *= 0.55;
+            // the joints between panels straddle the picture's edges, so
+            // repeated panels meet in a groove rather than at a step
+            if (x < 2 || x >= 254 || y < 2 || y >= 254) v *= 0.6;
             // the lamp's light on the panel around it
             double d = std::hypot((x - 127.5) / 1.3, y - 127.5);
             double glow = std::exp(-d * d / (2 * 48.0 * 48.0)) * 0.55;
@@ -310,12 +311,8 @@ void DrawRoadEdge(Canvas& c) {
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {
             double v = PanelGrey(x, y, 47, rng);
-            if (y < 3) v *= 0.6;  // panel joint across the wall
+            if (y < 2 || y >= 254) v *= 0.6;  // the joint to the next panel
             double r = v, g = v, b = v;
-            // a dark kerb along the road side, then a yellow dash on it
-            if (x >= 226) {
-                r = g = b = v * 0.55;
-            }
             double dash = (1 - SmoothStep(8, 10, std::fabs(x - 240.5))) * (1 - SmoothStep(60, 63, std::fabs(y - 127.5)));
             r = r * (1 - dash) + 0.95 * dash;
             g = g * (1 - dash) + 0.78 * dash;

@@ -1,0 +1,230 @@
+// The embedded pictures, decoded on the CPU: sizes, format, and the
+// properties the scenes rely on (tiling panels, the taxi's mask, the font).
+#include <SOIL/SOIL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "assets/embedded.h"
+
+namespace {
+
+struct ExpectedPicture {
+    const char* file;
+    int width;
+    int height;
+};
+
+// Every picture the program embeds with the pixel size its scene expects.
+std::vector<ExpectedPicture> ExpectedPictures() {
+    std::vector<ExpectedPicture> list = {
+        {"EarthMap.jpg", 720, 360},        {"GlowBall.jpg", 32, 31},          {"HeadSilhouette.jpg", 395, 461},
+        {"Rickshaw.jpg", 277, 360},        {"RickshawMask.jpg", 277, 360},    {"Smoke.jpg", 512, 512},
+        {"AerialRegion.jpg", 1244, 682},   {"AerialCity.jpg", 1238, 690},     {"AerialStreets.jpg", 1239, 690},
+        {"AerialDistrict.jpg", 1247, 693}, {"Road.jpg", 512, 512},            {"WallLight.jpg", 256, 256},
+        {"RoadEdge.jpg", 256, 256},        {"LogoChrome.jpg", 496, 102},      {"DoodleBadge.jpg", 128, 128},
+        {"LogoSunburst.jpg", 409, 72},     {"LogoSteel.jpg", 311, 88},        {"LogoGothic.jpg", 236, 91},
+        {"LogoGreenCode.jpg", 285, 77},    {"WalkFrame1.jpg", 128, 128},      {"WalkFrame2.jpg", 128, 128},
+        {"WalkFrame3.jpg", 128, 128},      {"WalkFrame4.jpg", 128, 128},      {"WalkFrame5.jpg", 128, 128},
+        {"WalkFrame6.jpg", 128, 128},      {"Starfield.jpg", 512, 512},       {"Glow.jpg", 126, 126},
+    };
+    static std::vector<std::string> glyphNames;
+    if (glyphNames.empty()) {
+        glyphNames.push_back("BlankGlyph.jpg");
+        for (char c = 'A'; c <= 'Z'; ++c) glyphNames.push_back(std::string("LetterGlyph") + c + ".jpg");
+        for (char c = '0'; c <= '9'; ++c) glyphNames.push_back(std::string("DigitGlyph") + c + ".jpg");
+        for (const char* mark : {"FullStop", "OpeningParenthesis", "ClosingParenthesis", "ExclamationMark",
+                                 "QuestionMark", "Colon", "EqualsSign", "PlusSign", "HyphenMinus", "Underscore",
+                                 "QuotationMark", "Apostrophe", "CommercialAt", "Comma", "LessThanSign",
+                                 "GreaterThanSign", "Asterisk", "Backslash", "Slash", "PercentSign"})
+            glyphNames.push_back(std::string("MarkGlyph") + mark + ".jpg");
+        glyphNames.push_back("NumberSignGlyph.jpg");
+    }
+    for (const std::string& name : glyphNames) list.push_back({name.c_str(), 190, 190});
+    return list;
+}
+
+bool IsGlyph(const std::string& file) { return file.find("Glyph") != std::string::npos; }
+
+struct Decoded {
+    int width = 0, height = 0, channels = 0;
+    std::vector<unsigned char> rgb;
+    int At(int x, int y, int k) const { return rgb[(size_t)(y * width + x) * 3 + k]; }
+    int Max(int x, int y) const { return std::max(At(x, y, 0), std::max(At(x, y, 1), At(x, y, 2))); }
+    double Luma(int x, int y) const { return 0.299 * At(x, y, 0) + 0.587 * At(x, y, 1) + 0.114 * At(x, y, 2); }
+};
+
+Decoded Decode(const char* file) {
+    Decoded d;
+    const ResourceEntry* blob = FindEmbeddedBlob(file);
+    if (!blob) return d;
+    unsigned char* pixels = SOIL_load_image_from_memory(static_cast<const unsigned char*>(blob->data), (int)blob->size,
+                                                        &d.width, &d.height, &d.channels, SOIL_LOAD_RGB);
+    if (!pixels) return d;
+    d.rgb.assign(pixels, pixels + (size_t)d.width * d.height * 3);
+    SOIL_free_image_data(pixels);
+    return d;
+}
+
+// The frame header of a JPEG file: SOF0 (baseline) or another SOF marker.
+struct JpegFrame {
+    int marker = 0, components = 0;
+};
+
+JpegFrame ReadJpegFrame(const unsigned char* p, uint32_t size) {
+    JpegFrame f;
+    if (size < 4 || p[0] != 0xFF || p[1] != 0xD8) return f;
+    uint32_t i = 2;
+    while (i + 4 <= size && p[i] == 0xFF) {
+        int marker = p[i + 1];
+        uint32_t length = (uint32_t)p[i + 2] << 8 | p[i + 3];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            f.marker = marker;
+            if (i + 9 < size) f.components = p[i + 9];
+            return f;
+        }
+        i += 2 + length;
+    }
+    return f;
+}
+
+TEST(EmbeddedPictures, EveryPictureIsABaselineJpegOfItsSizeWithThreeComponents) {
+    std::vector<ExpectedPicture> expected = ExpectedPictures();
+    ASSERT_EQ(expected.size(), 85u);
+    for (const ExpectedPicture& e : expected) {
+        SCOPED_TRACE(e.file);
+        const ResourceEntry* blob = FindEmbeddedBlob(e.file);
+        ASSERT_NE(blob, nullptr);
+        JpegFrame frame = ReadJpegFrame(static_cast<const unsigned char*>(blob->data), blob->size);
+        EXPECT_EQ(frame.marker, 0xC0) << "not a baseline JPEG";
+        EXPECT_EQ(frame.components, 3);
+        Decoded d = Decode(e.file);
+        EXPECT_EQ(d.width, e.width);
+        EXPECT_EQ(d.height, e.height);
+        EXPECT_EQ(d.channels, 3);
+    }
+}
+
+TEST(EmbeddedPictures, SizesStayWithinTheBudget) {
+    uint32_t total = 0;
+    for (const ExpectedPicture& e : ExpectedPictures()) {
+        const ResourceEntry* blob = FindEmbeddedBlob(e.file);
+        ASSERT_NE(blob, nullptr) << e.file;
+        total += blob->size;
+        if (std::string(e.file) == "BlankGlyph.jpg") {
+            EXPECT_LE(blob->size, 700u);
+        } else if (IsGlyph(e.file)) {
+            EXPECT_GE(blob->size, 700u) << e.file;  // an empty glyph would be as small as the blank
+            EXPECT_LE(blob->size, 12500u) << e.file;
+        }
+    }
+    EXPECT_LT(total, 2500u * 1000u);
+}
+
+TEST(EmbeddedPictures, GlyphsAreOneLightCharacterOnBlackAndTheBlankIsBlack) {
+    for (const ExpectedPicture& e : ExpectedPictures()) {
+        if (!IsGlyph(e.file)) continue;
+        SCOPED_TRACE(e.file);
+        Decoded d = Decode(e.file);
+        ASSERT_EQ(d.width, 190);
+        int brightest = 0, lit = 0;
+        long border = 0;
+        for (int y = 0; y < d.height; ++y)
+            for (int x = 0; x < d.width; ++x) {
+                brightest = std::max(brightest, d.Max(x, y));
+                lit += d.Max(x, y) > 128;
+                if (x < 4 || y < 4 || x >= d.width - 4 || y >= d.height - 4) border += d.Max(x, y);
+            }
+        EXPECT_LT(border, 4 * 190 * 4 * 3) << "the ground at the border is not black";  // average below 3
+        if (std::string(e.file) == "BlankGlyph.jpg") {
+            EXPECT_LT(brightest, 8);
+        } else {
+            EXPECT_GT(brightest, 200);
+            EXPECT_GT(lit, 150);              // a stroke, not a speck of noise
+            EXPECT_LT(lit, 190 * 190 / 3);    // light strokes on black, not the reverse
+        }
+    }
+}
+
+// Mean difference between neighbouring columns (or rows) inside the picture
+// against the one across the wrap, where the last meets the first.
+void ExpectTilesSeamlessly(const char* file) {
+    SCOPED_TRACE(file);
+    Decoded d = Decode(file);
+    ASSERT_GT(d.width, 0);
+    auto columnStep = [&](int a, int b) {
+        double sum = 0;
+        for (int y = 0; y < d.height; ++y)
+            for (int k = 0; k < 3; ++k) sum += std::abs(d.At(a, y, k) - d.At(b, y, k));
+        return sum / (d.height * 3);
+    };
+    auto rowStep = [&](int a, int b) {
+        double sum = 0;
+        for (int x = 0; x < d.width; ++x)
+            for (int k = 0; k < 3; ++k) sum += std::abs(d.At(x, a, k) - d.At(x, b, k));
+        return sum / (d.width * 3);
+    };
+    double inside = 0, across = 0;
+    for (int x = 1; x < d.width; ++x) inside += columnStep(x - 1, x);
+    inside /= d.width - 1;
+    EXPECT_LT(columnStep(d.width - 1, 0), inside * 1.6 + 1.0) << "seam where the picture repeats sideways";
+    for (int y = 1; y < d.height; ++y) across += rowStep(y - 1, y);
+    across /= d.height - 1;
+    EXPECT_LT(rowStep(d.height - 1, 0), across * 1.6 + 1.0) << "seam where the picture repeats lengthways";
+}
+
+TEST(EmbeddedPictures, TunnelPanelsTileWithoutSeams) {
+    for (const char* file : {"Road.jpg", "WallLight.jpg", "RoadEdge.jpg"}) ExpectTilesSeamlessly(file);
+}
+
+TEST(EmbeddedPictures, TaxiMaskCoversExactlyTheTaxi) {
+    Decoded taxi = Decode("Rickshaw.jpg"), mask = Decode("RickshawMask.jpg");
+    ASSERT_EQ(taxi.width, mask.width);
+    ASSERT_EQ(taxi.height, mask.height);
+    int visibleOutside = 0, maskedBlack = 0, taxiPixels = 0;
+    for (int y = 0; y < taxi.height; ++y)
+        for (int x = 0; x < taxi.width; ++x) {
+            bool inMask = mask.Luma(x, y) < 128;
+            taxiPixels += inMask;
+            // where the mask lets the scene through, the colour picture must add nothing
+            if (!inMask && mask.Luma(x, y) > 230 && taxi.Max(x, y) > 40) ++visibleOutside;
+            // where the mask blacks the scene out, the taxi must be there to fill the hole
+            if (inMask && mask.Luma(x, y) < 20 && taxi.Max(x, y) < 10) ++maskedBlack;
+        }
+    EXPECT_GT(taxiPixels, taxi.width * taxi.height / 4);
+    EXPECT_LT(visibleOutside, taxiPixels / 200);
+    EXPECT_LT(maskedBlack, taxiPixels / 50);
+}
+
+TEST(EmbeddedBlobs, TheTableNamesEveryFileOnceAndFindsThemByName) {
+    ASSERT_GE(EmbeddedBlobCount, 85u);
+    for (uint32_t i = 0; i < EmbeddedBlobCount; ++i) {
+        const ResourceEntry& entry = EmbeddedBlobs[i];
+        EXPECT_EQ(FindEmbeddedBlob(entry.name), &entry) << entry.name << " is listed twice";
+        EXPECT_GT(entry.size, 0u) << entry.name;
+    }
+    const ResourceEntry* earth = FindEmbeddedBlob("EarthMap.jpg");
+    ASSERT_NE(earth, nullptr);
+    EXPECT_EQ(earth->data, static_cast<const void*>(EarthMapPicture));
+    EXPECT_EQ(earth->size, EarthMapPictureSize);
+    EXPECT_EQ(FindEmbeddedBlob("EarthMap"), nullptr);
+    EXPECT_EQ(FindEmbeddedBlob("nothing.jpg"), nullptr);
+    EXPECT_EQ(FindEmbeddedBlob(nullptr), nullptr);
+}
+
+TEST(EmbeddedBlobs, TheModuleImageIsTheModuleFileOrEmpty) {
+    const ResourceEntry* module = FindEmbeddedBlob("alefest.xm");
+    if (module) {
+        EXPECT_EQ(module->data, static_cast<const void*>(ModuleImage));
+        EXPECT_EQ(module->size, ModuleImageSize);
+        EXPECT_EQ(std::memcmp(ModuleImage, "Extended Module: ", 17), 0);
+    } else {
+        EXPECT_EQ(ModuleImageSize, 0u);
+    }
+}
+
+}  // namespace
