@@ -1,0 +1,33 @@
+// Playing a module without a sound device: the successive 1024-frame blocks
+// of 16-bit stereo at 48 kHz, one per call, mixed by the very same MixBlock
+// the output thread runs. For the tests, for rendering to a file and for
+// recording the show.
+//
+// It uses the player's one static playback state, so it must not run while
+// PlayModule's output thread plays.
+#pragma once
+
+#include <cstdint>
+
+// Loads a module onto the player's private heap, with the source and flags
+// PlayModule takes (memory, file or resource source; play once; start
+// paused). Whatever was loaded before is released first. Returns false when
+// the source is null, the heap cannot be created or the module is rejected;
+// nothing is then loaded.
+bool LoadOfflineModule(const void* source, uintptr_t sizeOrModule, uint32_t flags);
+
+// Mixes the next block into block (1024 frames x 2 samples, left first).
+// Returns false, and leaves block as it was, when no module is loaded or a
+// PlayOnce song has ended: its last row is then not produced and everything
+// has been released.
+bool RenderNextBlock(int16_t* block);
+
+// Published with the block just rendered: the song position at its end (order
+// in the high 16 bits, row in the low 16 bits) and its levels (left mean in
+// the high 16 bits, right in the low 16 bits). 0 before the first block and
+// after the end.
+uint32_t RenderedPosition();
+uint32_t RenderedLevels();
+
+// Releases the module, as at the end of a song.
+void UnloadOfflineModule();
