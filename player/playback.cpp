@@ -1,6 +1,7 @@
 #include "player/playback.h"
 
 #include "platform/heap.h"
+#include "player/output.h"
 
 SongState Song;
 PrivateHeap* PlayerHeap = nullptr;
@@ -18,8 +19,9 @@ std::atomic<uint32_t> PlayTime{0};
 void ReleasePlayback() {
   MixIndex = 0;
 
-  // The sound device is reset and closed here, between the mix index and the
-  // heap, by the output side that opens it.
+  // The sound device is reset and closed between the mix index and the heap:
+  // it must stop reading the output buffer before anything else goes.
+  ReleaseOutputDevice();
 
   if (PlayerHeap != nullptr) {
     PrivateHeap* heap = PlayerHeap;
