@@ -1,0 +1,100 @@
+// The console intro inside the real frame loop, on a virtual clock, with
+// window messages arriving between the frames: the script counts drawn frames
+// only, so the music step comes on the 1123rd drawn frame however many
+// message passes there were.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "app/frame_loop.h"
+#include "platform/tick.h"
+#include "platform/window.h"
+#include "tests/support/gl_test_context.h"
+#include "text/demo_stage.h"
+#include "text/typed_text.h"
+
+namespace {
+
+uint32_t VirtualNow = 0;
+uint32_t ReadVirtualTick() { return VirtualNow; }
+void WaitVirtualTick(uint32_t start) { VirtualNow = start + 16; }
+const TickSource VirtualClock = {ReadVirtualTick, WaitVirtualTick};
+
+// How many messages arrive before each drawn frame, cycling.
+std::vector<int> Burst;
+size_t BurstAt = 0;
+int MessagesLeft = 0;
+int MessagesTaken = 0;
+int DrawnFrames = 0;
+int HandOverFrame = 0;
+
+bool NextMessage(WindowMessage* message) {
+    if (MessagesLeft == 0) return false;
+    --MessagesLeft;
+    ++MessagesTaken;
+    *message = {nullptr, MessageMouseMove, 0, 0};
+    return true;
+}
+
+void CountDrawnFrame() {
+    ++DrawnFrames;
+    if (DemoStage != 1 && HandOverFrame == 0) {
+        HandOverFrame = DrawnFrames;
+        QuitFlag = 1;  // takes effect at the top of the next pass
+    }
+    if (DrawnFrames > 5000) QuitFlag = 1;
+    MessagesLeft = Burst[BurstAt++ % Burst.size()];
+}
+
+class ConsoleFramesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // Nothing here looks at pixels: a small frame keeps the 1123 frames quick.
+        ASSERT_TRUE(OpenTestGlContext(128, 96)) << TestGlContextError();
+    }
+    void TearDown() override {
+        FrameLoopWatchers = {};
+        SetMessageSource(nullptr);
+        SetTickSource(nullptr);
+    }
+
+    // Runs the loop from the console's first step until the frame that hands
+    // over to the music, with `pattern` messages before the drawn frames.
+    void RunConsoleWithMessages(const std::vector<int>& pattern) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        SetStartupRenderState();
+        SetTickSource(&VirtualClock);
+        SetMessageSource(NextMessage);
+        FrameLoopWatchers = {nullptr, CountDrawnFrame};
+        DemoStage = 1;
+        ConsoleStep = -3;
+        TypingCursor = 0;
+        TypingTick = 0;
+        BurstAt = 0;
+        MessagesTaken = DrawnFrames = HandOverFrame = 0;
+        Burst = pattern;
+        MessagesLeft = pattern[0];
+        RunFrameLoop(nullptr);
+    }
+};
+
+TEST_F(ConsoleFramesTest, MusicStepComesOnDrawnFrame1123WhateverTheMessages) {
+    const std::vector<std::vector<int>> patterns = {{0}, {1}, {3, 0, 0, 1}, {0, 0, 0, 0, 0, 0, 7}};
+    for (const std::vector<int>& pattern : patterns) {
+        SCOPED_TRACE(testing::Message() << "pattern starting " << pattern[0] << ", " << pattern.size()
+                                        << " long");
+        RunConsoleWithMessages(pattern);
+        EXPECT_EQ(HandOverFrame, 1123);
+        EXPECT_EQ(DemoStage, 0);
+        EXPECT_EQ(ConsoleStep, 9);
+        if (pattern.size() > 1 || pattern[0] > 0) {
+            EXPECT_GT(MessagesTaken, 1000);
+        }
+    }
+}
+
+}  // namespace
