@@ -338,7 +338,7 @@ static void DrawLabel(cairo_t* cr, double x, double y, const std::string& text, 
 // Places each decoded file in a cell, scaled to fit, with its name under it:
 // the scene pictures first in large cells, then the font in small ones.
 static void WriteContactSheet(const std::vector<PictureEntry>& table, const std::string& dir, const char* path) {
-    const int sheetWidth = 1280, sceneCell = 256, sceneRow = 178, fontCell = 80, fontRow = 96;
+    const int sheetWidth = 1280, sceneCell = 212, sceneRow = 150, fontCell = 80, fontRow = 96;
     int scenes = 0, glyphs = 0;
     for (const auto& e : table) (e.glyph == (char)-1 ? scenes : glyphs)++;
     int sceneCols = sheetWidth / sceneCell, fontCols = sheetWidth / fontCell;
@@ -376,7 +376,8 @@ static void WriteContactSheet(const std::vector<PictureEntry>& table, const std:
             label = at == 0 || at == std::string::npos ? label : label.substr(at + 5);
             if (label.empty()) label = e.file.substr(0, e.file.find("Glyph"));
         }
-        DrawLabel(sheet.cr, x0 + 4, y0 + boxH + (glyph ? 12 : 16), label, glyph ? 10 : 13);
+        double labelSize = !glyph ? 13 : label.size() > 12 ? 7.5 : 10;
+        DrawLabel(sheet.cr, x0 + 2, y0 + boxH + (glyph ? 12 : 16), label, labelSize);
         DestroyCanvas(pic);
     }
     cairo_surface_write_to_png(sheet.surface, path);

@@ -350,7 +350,8 @@ void DrawWalkFrame(Canvas& c, int phase) {
     cairo_stroke(cr);
     // the figure: one stride split into six poses; the legs and arms swing
     // opposite each other and the body bobs at each footfall
-    double t = phase / 6.0 * 2 * Pi;
+    // half a step past each passing pose, so that no two of the six poses match
+    double t = (phase + 0.5) / 6.0 * 2 * Pi;
     double hipX = 64, hipY = 76 - 2.5 * std::fabs(std::cos(t));
     double swing = 0.55 * std::sin(t);
     auto leg = [&](double angle, double bend) {
@@ -362,14 +363,18 @@ void DrawWalkFrame(Canvas& c, int phase) {
         cairo_line_to(cr, fx, fy);
         cairo_line_to(cr, fx + 6, fy);  // foot points forward (right)
     };
-    cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_set_line_width(cr, 4.5);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    double neckX = hipX + 3, neckY = hipY - 34;
+    // the limbs on the far side are a little darker, so the two legs can be
+    // told apart and the six poses make one whole stride
+    cairo_set_source_rgb(cr, 0.62, 0.62, 0.62);
+    leg(-swing, std::fmax(0, -0.9 * std::cos(t + 0.4)) * 0.8);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
     // the knee bends while the leg swings forward
     leg(swing, std::fmax(0, 0.9 * std::cos(t + 0.4)) * 0.8);
-    leg(-swing, std::fmax(0, -0.9 * std::cos(t + 0.4)) * 0.8);
-    double neckX = hipX + 3, neckY = hipY - 34;
     cairo_move_to(cr, hipX, hipY);
     cairo_line_to(cr, neckX, neckY);
     auto arm = [&](double angle) {
@@ -379,9 +384,12 @@ void DrawWalkFrame(Canvas& c, int phase) {
         cairo_line_to(cr, ex, ey);
         cairo_line_to(cr, hx, hy);
     };
-    arm(-swing * 0.9);
+    arm(-swing * 0.9);  // the near arm swings against the near leg
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0.62, 0.62, 0.62);
     arm(swing * 0.9);
     cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_arc(cr, neckX + 2, neckY - 10, 8.5, 0, 2 * Pi);
     cairo_fill(cr);
 }
@@ -666,16 +674,16 @@ void DrawLogoGreenCode(Canvas& c) {
     const char* symbols = "0123456789abcdefghijklmnopqrstuvwxyz<>*+=%@#";
     cairo_set_font_face(cr, GetFont(FontMono));
     cairo_set_font_size(cr, 10);
-    for (int col = 0; col * 8 < c.width; ++col) {
-        double head = RandomRange(rng, -10, c.height + 30);
-        int length = 4 + NextRandom(rng) % 8;
+    for (int col = 0; col * 8 < c.width * 2; ++col) {
+        double head = RandomRange(rng, -10, c.height + 40);
+        int length = 5 + NextRandom(rng) % 10;
         for (int k = 0; k < length; ++k) {
             double y = head - k * 10;
             if (y < 0 || y > c.height + 10) continue;
             double v = k == 0 ? 0.9 : 0.65 * (1 - (double)k / length);
             cairo_set_source_rgb(cr, k == 0 ? 0.7 : 0.05, v, k == 0 ? 0.7 : 0.1);
             char s[2] = {symbols[NextRandom(rng) % std::strlen(symbols)], 0};
-            cairo_move_to(cr, col * 8 + 1, y);
+            cairo_move_to(cr, (col % (c.width / 8 + 1)) * 8 + 1, y);
             cairo_show_text(cr, s);
         }
     }
