@@ -185,10 +185,10 @@ void BassBar(MusicPattern& p, int row0, int row1, const Chord& chord, const char
   uint8_t root = Root(chord, 1);
   for (int r = row0; r <= row1; ++r) {
     switch (rhythm[(r - row0) % len]) {
-      case 'R': Put(p, r, BassChannel, root, Bass, 52); break;
-      case 'r': Put(p, r, BassChannel, root, Bass, 38); break;
-      case 'o': Put(p, r, BassChannel, uint8_t(root + 12), Bass, 44); break;
-      case 'f': Put(p, r, BassChannel, uint8_t(root + 7), Bass, 44); break;
+      case 'R': Put(p, r, BassChannel, root, Bass, 44); break;
+      case 'r': Put(p, r, BassChannel, root, Bass, 32); break;
+      case 'o': Put(p, r, BassChannel, uint8_t(root + 12), Bass, 38); break;
+      case 'f': Put(p, r, BassChannel, uint8_t(root + 7), Bass, 38); break;
       case '^': Put(p, r, BassChannel, KeyOff, 0); break;
       default: break;
     }
@@ -351,7 +351,7 @@ MusicPattern Beat4() {
   Drums(p, 0, 55, GrooveA);
   Drums(p, 56, 63, "K.S.SSSS");
   Bassline(p, 0, {Am, F, C, G}, Pump);
-  Arpeggio(p, HarmonyChannel, 0, {Am, F, C, G}, ArpBeats, 36);
+  Arpeggio(p, HarmonyChannel, 0, {Am, F, C, G}, ArpBeats, 48);
   PadChords(p, LeadChannel, 0, {Am, F, C, G}, 34);
   return p;
 }
@@ -367,7 +367,7 @@ MusicPattern Beat5() {
   MusicPattern p = NewPattern(64);
   Drums(p, 0, 63, GrooveA);
   Bassline(p, 0, {Am, F, C, G}, Pump);
-  Arpeggio(p, HarmonyChannel, 0, {Am, F, C, G}, ArpBeats, 32);
+  Arpeggio(p, HarmonyChannel, 0, {Am, F, C, G}, ArpBeats, 44);
   Line(p, LeadChannel, Lead, 0, Hook);
   return p;
 }
@@ -385,9 +385,9 @@ MusicPattern Drive10() {
   BassBar(p, 32, 44, F, "R.R.R.R.R.R.R.R.");
   Put(p, 45, BassChannel, KeyOff, 0);
   BassBar(p, 46, 63, E, "R.o.R.o.R.o.R.o.");
-  Arpeggio(p, HarmonyChannel, 0, {Dm, Am}, ArpBeats, 34);
+  Arpeggio(p, HarmonyChannel, 0, {Dm, Am}, ArpBeats, 46);
   for (int r = 46; r < 64; ++r) Effect(p, r, HarmonyChannel, ArpeggioEffect, E.arpeggio);
-  for (int r = 46; r < 64; r += 4) Put(p, r, HarmonyChannel, Root(E, 4), Pluck, 34, ArpeggioEffect, E.arpeggio);
+  for (int r = 46; r < 64; r += 4) Put(p, r, HarmonyChannel, Root(E, 4), Pluck, 46, ArpeggioEffect, E.arpeggio);
   Put(p, 31, HarmonyChannel, NoteNumber("C-4"), Wind, 10);
   EffectRun(p, HarmonyChannel, 32, 44, SlideUpEffect, 0x05);
   VolumeRamp(p, HarmonyChannel, 32, 44, 12, 50);
@@ -410,11 +410,11 @@ MusicPattern Globe11() {
   BassBar(p, 14, 15, F, "R.");
   BassBar(p, 16, 31, G, "R.......R...R...");
   Bassline(p, 2, {Am, E}, Drive);
-  Arpeggio(p, HarmonyChannel, 0, {F}, ArpBeats, 34);
+  Arpeggio(p, HarmonyChannel, 0, {F}, ArpBeats, 46);
   Put(p, 14, HarmonyChannel, NoteNumber("C-6"), Wind, 44);
   EffectRun(p, HarmonyChannel, 14, 31, SlideDownEffect, 0x06);
   VolumeRamp(p, HarmonyChannel, 15, 31, 44, 8);
-  Arpeggio(p, HarmonyChannel, 2, {Am, E}, ArpBeats, 34);
+  Arpeggio(p, HarmonyChannel, 2, {Am, E}, ArpBeats, 46);
   Line(p, LeadChannel, Lead, 0, "C-5 . . . A-4 . . . C-5 . F-5 . . . ^");
   PadChords(p, LeadChannel, 1, {G}, 36);
   Line(p, LeadChannel, Lead, 32,
@@ -470,7 +470,7 @@ MusicPattern Tunnel8() {
   BassBar(p, 32, 47, E, "R.rrR.rrR.rrR.rr");
   BassBar(p, 48, 56, E, "RrRrRrRrR");
   Put(p, 57, BassChannel, Root(Am, 1), Bass, 56);
-  Arpeggio(p, HarmonyChannel, 0, {F, G}, "N.N.N.N.N.N.N.N.", 30);
+  Arpeggio(p, HarmonyChannel, 0, {F, G}, "N.N.N.N.N.N.N.N.", 42);
   Put(p, 32, HarmonyChannel, NoteNumber("C-3"), Wind, 8);
   EffectRun(p, HarmonyChannel, 33, 56, SlideUpEffect, 0x04);
   VolumeRamp(p, HarmonyChannel, 33, 56, 10, 50);
@@ -509,7 +509,7 @@ MusicPattern Theme12() {
   MusicPattern p = NewPattern(64);
   Drums(p, 0, 63, GrooveA);
   Bassline(p, 0, {C, G, Am, F}, Pump);
-  Arpeggio(p, HarmonyChannel, 0, {C, G, Am, F}, ArpBeats, 34);
+  Arpeggio(p, HarmonyChannel, 0, {C, G, Am, F}, ArpBeats, 46);
   Line(p, LeadChannel, Lead, 0, ThemeA);
   SetSpeed(p, 1, 7);
   return p;
@@ -532,7 +532,7 @@ MusicPattern Theme14() {
   MusicPattern p = NewPattern(64);
   Drums(p, 0, 63, GrooveA);
   Bassline(p, 0, {Dm, G, C, Am}, Pump);
-  Arpeggio(p, HarmonyChannel, 0, {Dm, G, C, Am}, ArpBeats, 34);
+  Arpeggio(p, HarmonyChannel, 0, {Dm, G, C, Am}, ArpBeats, 46);
   Line(p, LeadChannel, Lead, 0,
        "F-5 . . . E-5 . D-5 . A-4 . . . D-5 . . . |"
        "B-4 . . . . . C-5 . D-5 . . . . . . . |"
@@ -546,7 +546,7 @@ MusicPattern Theme15() {
   Drums(p, 0, 55, GrooveB);
   Drums(p, 56, 63, "K.S.SSSS");
   Bassline(p, 0, {F, G, Am, Am}, Drive);
-  Arpeggio(p, HarmonyChannel, 0, {F, G, Am, Am}, "N.N.N.N.N.N.N.N.", 30);
+  Arpeggio(p, HarmonyChannel, 0, {F, G, Am, Am}, "N.N.N.N.N.N.N.N.", 42);
   Line(p, LeadChannel, Lead, 0,
        "C-6 . . . . . A-5 . F-5 . . . A-5 . . . |"
        "B-5 . . . . . G-5 . D-5 . . . G-5 . . . |"

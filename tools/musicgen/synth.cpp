@@ -218,20 +218,26 @@ MusicInstrument BuildWind() {
   double rate = PlaybackRate(49, DrumRelativeNote, DrumFinetune);
   int n = int(rate), fade = 4096;
   std::vector<double> x(n + fade);
-  // State-variable band-pass at 1.1 kHz, wide.
+  // State-variable band-pass at 1.1 kHz, wide, then two low-pass poles so
+  // that little is left above 4 kHz: played an octave down, the mixer's
+  // linear interpolation would otherwise mirror the top of it as hiss.
   double low = 0, band = 0, f = 2.0 * std::sin(Pi * 1100.0 / rate), q = 0.9;
   for (double& v : x) {
     double in = Noise();
     low += f * band;
     double high = in - low - q * band;
     band += f * high;
-    v = band + 0.15 * high;
+    v = band;
   }
+  OnePoleLow(x, 2500, rate);
+  OnePoleLow(x, 2500, rate);
+  // Equal-power cross-fade: the two noises are unrelated, so a linear one
+  // would dip by 3 dB in its middle once a loop.
   inst.wave.resize(n);
   for (int i = 0; i < n; ++i) inst.wave[i] = float(x[i]);
   for (int i = 0; i < fade; ++i) {
-    double a = double(i) / fade;
-    inst.wave[i] = float(a * x[i] + (1.0 - a) * x[n + i]);
+    double a = 0.5 * Pi * i / fade;
+    inst.wave[i] = float(std::sin(a) * x[i] + std::cos(a) * x[n + i]);
   }
   Normalize(inst.wave, 0.98);
   inst.loopStart = 0;
