@@ -112,7 +112,7 @@ void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
 
-double Decibels(double level) { return level > 0 ? 20.0 * std::log10(level / 32768.0) : -999.0; }
+double Decibels(double level) { return 20.0 * std::log10(level / 32768.0); }
 
 int Report(const char* modulePath, const char* wavPath) {
   FILE* f = std::fopen(modulePath, "rb");
@@ -156,7 +156,10 @@ int Report(const char* modulePath, const char* wavPath) {
   for (size_t i = 0; i < orders.size(); ++i) {
     const OrderLevels& o = orders[i];
     double rms = o.samples ? std::sqrt(o.squares / o.samples) : 0;
-    std::printf("| %zu | %.1f | %.1f | %lld |\n", i, Decibels(o.peak), Decibels(rms), o.clipped);
+    if (o.peak == 0)
+      std::printf("| %zu | silent | silent | 0 |\n", i);
+    else
+      std::printf("| %zu | %.1f | %.1f | %lld |\n", i, Decibels(o.peak), Decibels(rms), o.clipped);
     clipped += o.clipped;
   }
   std::printf("frames rendered: %lld (%.2f s), clipped samples: %lld\n", frames, frames / 48000.0, clipped);
