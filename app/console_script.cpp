@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include "assets/embedded.h"
+#include "player/interface.h"
 #include "text/demo_stage.h"
 #include "text/glyph_text.h"
 #include "text/typed_text.h"
@@ -105,7 +107,10 @@ void RunConsoleScript() {
     glClearColor(0.0f, 0.1f, 0.0f, 0.0f);
 
     if (ConsoleStep == 9) {
-        // The hand-over to the music-driven scenes.
+        // The hand-over to the music-driven scenes. The result is not looked
+        // at: without music the show still runs, its schedule simply stays
+        // at the start of the song.
+        PlayModule(ModuleImage, ModuleImageSize, SourceMemory);
         DemoStage = 0;
         glClearColor(0.1f, 0.0f, 0.1f, 0.9f);
     }

@@ -10,6 +10,7 @@
 
 #include "app/frame_loop.h"
 #include "platform/tick.h"
+#include "player/interface.h"
 #include "platform/window.h"
 #include "tests/support/gl_test_context.h"
 #include "text/demo_stage.h"
@@ -56,6 +57,7 @@ protected:
         ASSERT_TRUE(OpenTestGlContext(128, 96)) << TestGlContextError();
     }
     void TearDown() override {
+        StopModule();
         FrameLoopWatchers = {};
         SetMessageSource(nullptr);
         SetTickSource(nullptr);
@@ -79,6 +81,7 @@ protected:
         Burst = pattern;
         MessagesLeft = pattern[0];
         RunFrameLoop(nullptr);
+        StopModule();
     }
 };
 

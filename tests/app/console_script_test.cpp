@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
 #include "app/console_script.h"
+#include "player/interface.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/text/tile_feedback.h"
 #include "text/demo_stage.h"
@@ -27,6 +29,7 @@ struct ConsoleFrame {
 struct ConsoleRun {
     std::vector<ConsoleFrame> frames;  // every call, the hand-over frame included
     int stageAfter, stepAfter, cursorAfter;
+    uint32_t mixedBeforeHandOver, mixedAfter;  // milliseconds of music mixed
 };
 
 // Plays the console from its first step as the frame loop does, one call per
@@ -40,6 +43,7 @@ ConsoleRun PlayConsole() {
     glEnable(GL_TEXTURE_2D);
     ConsoleRun run;
     while (DemoStage == 1 && run.frames.size() < 3000) {
+        run.mixedBeforeHandOver = GetPlayTime();
         ConsoleFrame frame;
         frame.step = ConsoleStep;
         glLoadIdentity();
@@ -50,18 +54,21 @@ ConsoleRun PlayConsole() {
     run.stageAfter = DemoStage;
     run.stepAfter = ConsoleStep;
     run.cursorAfter = TypingCursor;
+    run.mixedAfter = GetPlayTime();
     return run;
 }
 
 class ConsoleScriptTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_TRUE(OpenTestGlContext()) << TestGlContextError();
         run = new ConsoleRun(PlayConsole());
         DemoStage = 1;
         ConsoleStep = -3;
     }
     static void TearDownTestSuite() {
+        StopModule();
         delete run;
         run = nullptr;
     }
@@ -116,6 +123,9 @@ TEST_F(ConsoleScriptTest, EveryStepLastsItsTypingTimeAndTheMusicStepFollowsFrame
     EXPECT_EQ(run->stageAfter, 0);
     EXPECT_EQ(run->stepAfter, 9) << "the step stays 9 for the rest of the run";
     EXPECT_EQ(run->cursorAfter, 0);
+    // The console is silent; the hand-over frame starts the embedded module.
+    EXPECT_EQ(run->mixedBeforeHandOver, 0u);
+    EXPECT_GT(run->mixedAfter, 0u);
 }
 
 TEST_F(ConsoleScriptTest, ConsoleIsDarkGreenAndTheHandOverFrameIsEmpty) {
