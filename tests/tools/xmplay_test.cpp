@@ -1,0 +1,354 @@
+// The xmplay tool, run as a program: what it writes, what it prints, how it
+// fails. Its WAV output must be exactly the player's offline blocks.
+#include "player/interface.h"
+#include "player/offline.h"
+#include "tools/xmwriter/xmwriter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;    // the program's exit status, or 128 + signal
+    bool timedOut = false;
+    std::string out, err;
+};
+
+std::string ReadText(const std::string& path) {
+    std::string text;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return text;
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+    std::fclose(file);
+    return text;
+}
+
+// Runs xmplay with the arguments and extra environment entries; standard
+// input is /dev/null, so it never waits for keys. A run that takes longer than
+// the limit is killed and reported as timed out.
+RunResult RunXmplay(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
+                    int seconds = 30, int signalAfterMs = 0, int signalNumber = SIGTERM) {
+    std::string dir = testing::TempDir();
+    std::string outPath = dir + "xmplay_test_out.txt", errPath = dir + "xmplay_test_err.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> argStrings = {XMPLAY_PATH};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStrings = environment;
+    for (char** e = environ; *e; ++e) envStrings.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    RunResult result;
+    pid_t pid;
+    if (posix_spawn(&pid, XMPLAY_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) return result;
+    posix_spawn_file_actions_destroy(&actions);
+    auto start = std::chrono::steady_clock::now();
+    bool signalled = false;
+    int status = 0;
+    for (;;) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        auto elapsed = std::chrono::steady_clock::now() - start;
+        if (signalAfterMs && !signalled && elapsed > std::chrono::milliseconds(signalAfterMs)) {
+            kill(pid, signalNumber);
+            signalled = true;
+        }
+        if (elapsed > std::chrono::seconds(seconds)) {
+            result.timedOut = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadText(outPath);
+    result.err = ReadText(errPath);
+    return result;
+}
+
+std::string TempPath(const char* name) { return testing::TempDir() + name; }
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+XmInstrument SquareInstrument(bool is16Bit, uint8_t loopType) {
+    XmSample sample;
+    for (int i = 0; i < 64; ++i) sample.data.push_back(static_cast<int16_t>((i < 32 ? 90 : -90) * (is16Bit ? 256 : 1)));
+    sample.is16Bit = is16Bit;
+    sample.loopType = loopType;
+    sample.loopStart = 8;
+    sample.loopLength = 48;
+    return MakeXmInstrument(sample);
+}
+
+// Two orders of 8 rows at 1920 frames per row (30 blocks), a note on every
+// row; with backJump, the last row jumps back to order 0 (a song that loops).
+std::vector<uint8_t> MakeSong(bool backJump) {
+    XmModule module = MakeXmModule(2, 8);
+    module.name = "xmplay test song";
+    module.tempo = 2;
+    module.orders = {0, 1};
+    for (int p = 0; p < 2; ++p) {
+        for (uint16_t r = 0; r < 8; ++r) {
+            XmCell& cell = XmCellAt(module, p, r, r % 2);
+            cell.note = static_cast<uint8_t>(40 + p * 8 + r);
+            cell.instrument = 1;
+        }
+        module.patterns[p].rows = 8;
+    }
+    if (backJump) {
+        XmCellAt(module, 1, 7, 1).effect = 0xB;
+        XmCellAt(module, 1, 7, 1).parameter = 0;
+    }
+    module.instruments.push_back(SquareInstrument(false, 1));
+    return WriteXm(module);
+}
+
+// The offline entry's blocks of the same module, as 16-bit samples.
+std::vector<int16_t> OfflineBlocks(const std::vector<uint8_t>& image, uint32_t flags, size_t maxBlocks) {
+    std::vector<int16_t> samples;
+    if (!LoadOfflineModule(image.data(), image.size(), SourceMemory | flags)) return samples;
+    int16_t block[2048];
+    for (size_t i = 0; i < maxBlocks && RenderNextBlock(block); ++i) samples.insert(samples.end(), block, block + 2048);
+    UnloadOfflineModule();
+    return samples;
+}
+
+struct Wav {
+    bool valid = false;
+    uint32_t rate = 0, channels = 0, bits = 0;
+    std::vector<int16_t> samples;
+};
+
+uint32_t Word(const std::string& s, size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(s[at + i])) << (8 * i);
+    return v;
+}
+
+Wav ReadWav(const std::string& path) {
+    Wav wav;
+    std::string data = ReadText(path);
+    if (data.size() < 44 || data.compare(0, 4, "RIFF") || data.compare(8, 8, "WAVEfmt ") || data.compare(36, 4, "data"))
+        return wav;
+    wav.channels = Word(data, 22, 2);
+    wav.rate = Word(data, 24, 4);
+    wav.bits = Word(data, 34, 2);
+    uint32_t bytes = Word(data, 40, 4);
+    if (Word(data, 4, 4) != 36 + bytes || data.size() != 44 + bytes) return wav;
+    wav.samples.resize(bytes / 2);
+    std::memcpy(wav.samples.data(), data.data() + 44, bytes);
+    wav.valid = true;
+    return wav;
+}
+
+// --- bad input ----------------------------------------------------------------
+
+TEST(Xmplay, BadInputGivesOneLineNamingTheFileAndTheReason) {
+    std::string empty = TempPath("xmplay_empty.xm");
+    WriteFile(empty, {});
+    XmModule noChannels = MakeXmModule(1, 8);
+    noChannels.channelField = 0;
+    std::string rejected = TempPath("xmplay_rejected.xm");
+    WriteFile(rejected, WriteXm(noChannels));
+    std::string good = TempPath("xmplay_good.xm");
+    WriteFile(good, MakeSong(false));
+    std::string dir = testing::TempDir();
+
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string named, reason;
+    };
+    const Case cases[] = {
+        {{"/no/such/module.xm"}, 1, "/no/such/module.xm", "No such file or directory"},
+        {{dir}, 1, dir, "is a directory"},
+        {{empty}, 1, empty, "empty file"},
+        // Reading one's own memory from its start fails even for root.
+        {{"/proc/self/mem"}, 1, "/proc/self/mem", "cannot be read"},
+        {{"/dev/zero"}, 1, "/dev/zero", "not a regular file"},
+        {{rejected}, 1, rejected, "rejected by the loader"},
+        {{"--info", rejected}, 1, rejected, "rejected by the loader"},
+        {{"--wav", TempPath("xmplay_never.wav"), rejected}, 1, rejected, "rejected by the loader"},
+        {{"--wav", "/no/such/dir/out.wav", good}, 1, "/no/such/dir/out.wav", "cannot be created"},
+        {{"--wav", dir, good}, 1, dir, "cannot be created"},
+        {{"--frobnicate", good}, 2, "--frobnicate", "unknown option"},
+        {{"--wav", TempPath("x.wav"), "--seconds", "soon", good}, 2, "soon", "not a number of seconds"},
+        {{"--wav", TempPath("x.wav"), "--seconds", "0", good}, 2, "'0'", "not a number of seconds"},
+        {{"--seconds", "3", good}, 2, "--seconds", "only goes with --wav"},
+        {{"--wav"}, 2, "--wav", "needs the name"},
+        {{}, 2, "xmplay", "no module given"},
+        {{good, good}, 2, good, "more than one module"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        RunResult r = RunXmplay(c.args, {"SDL_AUDIODRIVER=dummy"}, 20);
+        EXPECT_FALSE(r.timedOut) << shown;
+        EXPECT_EQ(r.exitCode, c.exitCode) << shown << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << shown;
+        ASSERT_FALSE(r.err.empty()) << shown;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << shown << ": not one line:\n" << r.err;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << shown << ": " << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << shown << ": " << r.err;
+    }
+    EXPECT_NE(access(TempPath("xmplay_never.wav").c_str(), F_OK), 0) << "a failed render leaves no file behind";
+}
+
+TEST(Xmplay, HelpDescribesEveryMode) {
+    RunResult r = RunXmplay({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* word : {"--wav", "--seconds", "--info", "--loop", "space", "q quit"})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+// --- rendering ----------------------------------------------------------------
+
+TEST(Xmplay, WavIsBitIdenticalToTheOfflineBlocksAndEndsWhereTheSongDoes) {
+    struct Case {
+        const char* name;
+        bool backJump;
+        std::vector<std::string> extra;
+        size_t frames;  // expected length
+    };
+    // 30 blocks of song. A one-time song's last row is not produced: it ends
+    // with block 28 (the row tick of row 15 falls in block 28). The song that
+    // jumps back keeps the block in which it comes back (block 30). A set
+    // length is exact, and plays on past the song's end.
+    const Case cases[] = {
+        {"ends", false, {}, 28 * 1024},
+        {"loops", true, {}, 31 * 1024},
+        {"seconds", false, {"--seconds", "1.5"}, 72000},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> image = MakeSong(c.backJump);
+        std::string module = TempPath("xmplay_song.xm"), out = TempPath("xmplay_song.wav");
+        WriteFile(module, image);
+        std::vector<std::string> args = {"--wav", out};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        args.push_back(module);
+        RunResult r = RunXmplay(args);
+        ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+        Wav wav = ReadWav(out);
+        ASSERT_TRUE(wav.valid) << c.name;
+        EXPECT_EQ(wav.rate, 48000u);
+        EXPECT_EQ(wav.channels, 2u);
+        EXPECT_EQ(wav.bits, 16u);
+        EXPECT_EQ(wav.samples.size(), c.frames * 2) << c.name;
+        uint32_t flags = c.extra.empty() ? PlayOnce : 0;
+        std::vector<int16_t> reference = OfflineBlocks(image, flags, 200);
+        ASSERT_GE(reference.size(), wav.samples.size()) << c.name;
+        EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.end(), reference.begin())) << c.name;
+    }
+}
+
+TEST(Xmplay, WavOfARealModuleIsBitIdenticalToTheOfflineBlocks) {
+    const char* path = "/usr/share/games/heroes/mod/intro.xm";
+    if (access(path, R_OK) != 0) GTEST_SKIP() << path << " is not installed";
+    std::string out = TempPath("xmplay_intro.wav");
+    RunResult r = RunXmplay({"--wav", out, path});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Wav wav = ReadWav(out);
+    ASSERT_TRUE(wav.valid);
+    std::string bytes = ReadText(path);
+    std::vector<uint8_t> image(bytes.begin(), bytes.end());
+    std::vector<int16_t> reference = OfflineBlocks(image, PlayOnce, 100000);
+    ASSERT_GE(reference.size(), wav.samples.size());
+    EXPECT_GT(wav.samples.size(), 48000u * 2 * 10) << "the song is over 20 s long";
+    EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.end(), reference.begin()));
+    std::remove(out.c_str());
+}
+
+// --- info ---------------------------------------------------------------------
+
+TEST(Xmplay, InfoListsHeaderOrdersPatternsInstrumentsAndSamples) {
+    XmModule module = MakeXmModule(3, 16);
+    module.name = "info test";
+    module.tempo = 5;
+    module.bpm = 140;
+    module.restartPosition = 1;
+    module.orders = {0, 1, 0, 3};  // pattern 3 is not in the file
+    XmCellAt(module, 1, 0, 0).note = 49;
+    module.patterns[1].rows = 32;
+    XmInstrument two = SquareInstrument(true, 1);
+    two.samples.push_back(SquareInstrument(false, 2).samples[0]);
+    module.instruments = {two, XmInstrument{}, SquareInstrument(false, 0)};
+    std::string path = TempPath("xmplay_info.xm");
+    WriteFile(path, WriteXm(module));
+    RunResult r = RunXmplay({"--info", path});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const char* expected[] = {
+        "title: info test\n",
+        "channels: 3\n",
+        "song length: 4 orders, restart at 1\n",
+        "tempo: speed 5, bpm 140\n",
+        "orders: 0 1 0 3\n",
+        "patterns: 2 in the file, 4 used\n",
+        "  pattern 0: 16 rows\n",
+        "  pattern 1: 32 rows\n",
+        "  pattern 3: 64 rows (missing from the file)\n",
+        "instruments: 3 (1 without samples, not listed)\n",
+        "  instrument 1: 2 samples",
+        "    sample 0: 64 samples, 16-bit, loop forward from 8 length 48",
+        "    sample 1: 64 samples, 8-bit, loop ping-pong from 8 length 48",
+        "  instrument 3: 1 sample",
+        "    sample 0: 64 samples, 8-bit, loop none,",
+    };
+    for (const char* line : expected) EXPECT_NE(r.out.find(line), std::string::npos) << "missing: " << line << "\n" << r.out;
+    EXPECT_EQ(r.out.find("instrument 2:"), std::string::npos);
+}
+
+// --- playing ------------------------------------------------------------------
+
+TEST(Xmplay, PlayingEndsAtTheSongsEndAndALoopEndsOnASignal) {
+    std::string module = TempPath("xmplay_play.xm");
+    WriteFile(module, MakeSong(false));  // 0.64 s
+    auto start = std::chrono::steady_clock::now();
+    RunResult once = RunXmplay({module}, {"SDL_AUDIODRIVER=dummy"}, 20);
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(once.timedOut);
+    EXPECT_EQ(once.exitCode, 0) << once.err;
+    EXPECT_EQ(once.err, "");
+    // It plays in real time, minus the buffer that a one-time song drops.
+    EXPECT_GE(took, std::chrono::milliseconds(200));
+
+    RunResult looped = RunXmplay({"--loop", module}, {"SDL_AUDIODRIVER=dummy"}, 20, 1500, SIGTERM);
+    EXPECT_FALSE(looped.timedOut) << "--loop must play until told to stop, then stop";
+    EXPECT_EQ(looped.exitCode, 128 + SIGTERM);
+
+    // Without any audio driver the silent device plays in real time too.
+    RunResult silent = RunXmplay({module}, {"SDL_AUDIODRIVER=no-such-driver"}, 20);
+    EXPECT_EQ(silent.exitCode, 0) << silent.err;
+}
+
+}  // namespace

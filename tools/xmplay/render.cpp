@@ -1,0 +1,69 @@
+#include "tools/xmplay/render.h"
+
+#include "player/interface.h"
+#include "player/offline.h"
+
+namespace {
+
+// A pattern loop (E6) replays rows of the same order on purpose, up to 15
+// times, possibly nested over several channels; only far more than that
+// means the song is stuck in an endless loop within one order.
+constexpr uint8_t SameOrderVisitLimit = 64;
+
+// Whether the position reached at the end of the block just rendered means
+// the song has come round to where it has already been.
+bool CameBack(RenderState* state, uint32_t position) {
+    if (position == state->lastPosition && state->blocksRendered > 1) return false;  // the same row goes on
+    uint32_t order = (position >> 16) & 0xFF;
+    uint32_t row = position & 0xFF;
+    uint8_t& visits = state->visits[order * 256 + row];
+    bool sameOrder = order == ((state->lastPosition >> 16) & 0xFF) && state->blocksRendered > 1;
+    state->lastPosition = position;
+    if (visits == 0) {
+        visits = 1;
+        return false;
+    }
+    // Coming back from another order (a jump back, the song's restart) is
+    // the end; within one order it is a pattern loop until it goes on too long.
+    if (!sameOrder) return true;
+    if (visits >= SameOrderVisitLimit) return true;
+    ++visits;
+    return false;
+}
+
+}  // namespace
+
+bool StartRender(RenderState* state, const uint8_t* image, uint32_t size, RenderLimits limits) {
+    state->wholeSong = limits.maximumFrames == 0;
+    state->maximumFrames = state->wholeSong ? LongestSongFrames : limits.maximumFrames;
+    state->framesRendered = 0;
+    state->blocksRendered = 0;
+    state->lastOrder = 0;
+    state->lastPosition = 0;
+    state->ended = false;
+    state->visits.assign(256 * 256, 0);
+    // A set length is rendered in full: the song then plays on as it would
+    // in the player, restarts included.
+    uint32_t flags = SourceMemory | (state->wholeSong ? PlayOnce : 0);
+    return LoadOfflineModule(image, size, flags);
+}
+
+uint32_t RenderWavBlock(RenderState* state, int16_t* block) {
+    if (state->ended || state->framesRendered >= state->maximumFrames) return 0;
+    if (!RenderNextBlock(block)) {
+        state->ended = true;  // a one-time song reached its end
+        return 0;
+    }
+    ++state->blocksRendered;
+    uint32_t position = RenderedPosition();
+    state->lastOrder = position >> 16;
+    uint64_t left = state->maximumFrames - state->framesRendered;
+    uint32_t frames = left < RenderBlockFrames ? static_cast<uint32_t>(left) : RenderBlockFrames;
+    state->framesRendered += frames;
+    // The block in which the song comes back is still kept: it ends the last
+    // row that was new, and holds no more than a block of the repeat.
+    if (state->wholeSong && CameBack(state, position)) state->ended = true;
+    return frames;
+}
+
+void StopRender(RenderState*) { UnloadOfflineModule(); }

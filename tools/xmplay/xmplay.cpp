@@ -1,0 +1,427 @@
+// xmplay: the module player on the command line. Plays an XM module through
+// the sound device with a live status line, renders one to a WAV file faster
+// than real time, or prints what is inside it.
+#include "platform/heap.h"
+#include "platform/sleep.h"
+#include "player/interface.h"
+#include "player/loader.h"
+#include "player/module.h"
+#include "player/reader.h"
+#include "tools/xmplay/render.h"
+#include "tools/xmplay/terminal.h"
+#include "tools/xmplay/wav.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const UsageText =
+    "usage: xmplay [--loop] FILE\n"
+    "       xmplay --wav OUT.wav [--seconds N] FILE\n"
+    "       xmplay --info FILE\n"
+    "       xmplay --help\n";
+
+const char* const HelpText =
+    "Plays an Extended Module (XM) file.\n"
+    "\n"
+    "  xmplay FILE            play through the sound device until the song ends\n"
+    "  --loop                 play the song again and again instead of ending\n"
+    "  --wav OUT.wav          render 48 kHz 16-bit stereo to OUT.wav as fast as\n"
+    "                         possible, until the song ends or comes back to a row\n"
+    "                         it has already played\n"
+    "  --seconds N            with --wav: render N seconds instead\n"
+    "  --info                 print the module's header, orders, patterns,\n"
+    "                         instruments and samples\n"
+    "  --help                 show this text\n"
+    "\n"
+    "Keys while playing: space pause/resume, left/right previous/next order,\n"
+    "+/- volume up/down (2 dB steps), q quit.\n";
+
+enum ExitCode { ExitOk = 0, ExitBadFile = 1, ExitUsage = 2 };
+
+// Modules far larger than any real one are refused before being read whole.
+constexpr uint64_t LargestModuleBytes = 512u << 20;
+
+struct Options {
+    const char* file = nullptr;
+    const char* wavPath = nullptr;
+    double seconds = 0;  // 0: until the song ends
+    bool loop = false;
+    bool info = false;
+    bool help = false;
+};
+
+// Bad options get one line, like every other error; --help has the rest.
+int UsageError(const char* message, const char* detail) {
+    std::fprintf(stderr, "xmplay: %s%s%s (see xmplay --help)\n", message, detail ? " " : "", detail ? detail : "");
+    return ExitUsage;
+}
+
+// Returns -1 when the options are good, else the exit code after the error.
+int ParseOptions(int argc, char** argv, Options* options) {
+    bool secondsGiven = false;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!optionsEnded && arg[0] == '-' && arg[1] != 0) {
+            if (std::strcmp(arg, "--") == 0) {
+                optionsEnded = true;
+            } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+                options->help = true;
+            } else if (std::strcmp(arg, "--loop") == 0) {
+                options->loop = true;
+            } else if (std::strcmp(arg, "--info") == 0) {
+                options->info = true;
+            } else if (std::strcmp(arg, "--wav") == 0) {
+                if (i + 1 >= argc) return UsageError("--wav needs the name of the file to write", nullptr);
+                options->wavPath = argv[++i];
+            } else if (std::strcmp(arg, "--seconds") == 0) {
+                if (i + 1 >= argc) return UsageError("--seconds needs a number of seconds", nullptr);
+                const char* text = argv[++i];
+                char* end = nullptr;
+                errno = 0;
+                double value = std::strtod(text, &end);
+                // Up to 6 hours: a WAV file's 32-bit size holds about 6.2.
+                if (end == text || *end != 0 || errno != 0 || !(value > 0) || value > 21600) {
+                    std::string detail = std::string("'") + text + "' is not a number of seconds between 0 and 21600";
+                    return UsageError("--seconds:", detail.c_str());
+                }
+                options->seconds = value;
+                secondsGiven = true;
+            } else {
+                std::string detail = std::string("'") + arg + "'";
+                return UsageError("unknown option", detail.c_str());
+            }
+        } else {
+            if (options->file) return UsageError("more than one module given:", arg);
+            options->file = arg;
+        }
+    }
+    if (options->help) return -1;
+    if (!options->file) return UsageError("no module given", nullptr);
+    if (options->info && options->wavPath) return UsageError("--info and --wav do not go together", nullptr);
+    if (secondsGiven && !options->wavPath) return UsageError("--seconds only goes with --wav", nullptr);
+    if (options->loop && (options->wavPath || options->info)) return UsageError("--loop only goes with playing", nullptr);
+    return -1;
+}
+
+int FileError(const char* path, const char* reason) {
+    std::fprintf(stderr, "xmplay: %s: %s\n", path, reason);
+    return ExitBadFile;
+}
+
+// Reads the whole module file. Only regular files: a device or a pipe could
+// be endless, and a directory has no bytes to play.
+bool ReadModuleFile(const char* path, std::vector<uint8_t>* bytes, std::string* reason) {
+    struct stat status;
+    if (stat(path, &status) != 0) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        *reason = "is a directory";
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        *reason = "not a regular file";
+        return false;
+    }
+    if (static_cast<uint64_t>(status.st_size) > LargestModuleBytes) {
+        *reason = "too large to be a module";
+        return false;
+    }
+    FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    bytes->clear();
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        bytes->insert(bytes->end(), chunk, chunk + n);
+        if (bytes->size() > LargestModuleBytes) break;
+    }
+    bool failed = std::ferror(file) != 0;
+    int error = errno;
+    std::fclose(file);
+    if (failed) {
+        *reason = std::string("cannot be read: ") + std::strerror(error);
+        return false;
+    }
+    if (bytes->size() > LargestModuleBytes) {
+        *reason = "too large to be a module";
+        return false;
+    }
+    if (bytes->empty()) {
+        *reason = "empty file";
+        return false;
+    }
+    return true;
+}
+
+// A loaded copy of the module for looking at; playing loads its own.
+struct LoadedModule {
+    PrivateHeap* heap = nullptr;
+    SongState song{};
+    char title[24] = {};
+};
+
+bool LoadForLooking(const std::vector<uint8_t>& bytes, LoadedModule* loaded) {
+    loaded->heap = CreatePrivateHeap(0);
+    if (!loaded->heap) return false;
+    ModuleReader reader;
+    OpenMemoryReader(&reader, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    bool ok = LoadModule(&reader, loaded->heap, &loaded->song);
+    CloseModuleReader(&reader);
+    std::memcpy(loaded->title, ModuleTitle, sizeof loaded->title);
+    loaded->title[23] = 0;
+    std::memset(ModuleTitle, 0, 4);
+    if (!ok) {
+        DestroyPrivateHeap(loaded->heap);
+        loaded->heap = nullptr;
+    }
+    return ok;
+}
+
+void ForgetModule(LoadedModule* loaded) {
+    DestroyPrivateHeap(loaded->heap);
+    loaded->heap = nullptr;
+}
+
+const char* LoopName(uint8_t loopType) {
+    switch (loopType) {
+    case ForwardLoop: return "forward";
+    case PingPongLoop: return "ping-pong";
+    default: return "none";
+    }
+}
+
+void PrintInfo(const LoadedModule& loaded) {
+    const SongState& song = loaded.song;
+    std::printf("title: %s\n", loaded.title);
+    std::printf("channels: %u\n", song.channelCount);
+    std::printf("song length: %u orders, restart at %u\n", song.songLength, song.restartPosition);
+    std::printf("tempo: speed %u, bpm %u\n", song.defaultTempo, song.defaultBpm);
+    std::printf("frequency table: %s\n", (song.frequencyFlags & 1) ? "linear" : "amiga");
+    std::printf("orders:");
+    for (uint32_t i = 0; i < song.songLength; ++i) std::printf(" %u", song.orderTable[i]);
+    std::printf("\n");
+    std::printf("patterns: %u in the file, %u used\n", song.patternCount, song.patternSlotCount);
+    for (uint32_t i = 0; i < song.patternSlotCount; ++i) {
+        const PatternSlot& slot = song.patterns[i];
+        std::printf("  pattern %u: %u rows%s%s\n", i, slot.rowCount, slot.cells ? "" : ", no data",
+                    i >= song.patternCount ? " (missing from the file)" : "");
+    }
+    uint32_t empty = 0;
+    for (uint32_t i = 0; i < song.instrumentCount; ++i) empty += song.instruments[i].samples[0] == nullptr;
+    std::printf("instruments: %u", song.instrumentCount);
+    if (empty) std::printf(" (%u without samples, not listed)", empty);
+    std::printf("\n");
+    for (uint32_t i = 0; i < song.instrumentCount; ++i) {
+        const InstrumentRecord& instrument = song.instruments[i];
+        uint32_t sampleCount = 0;
+        while (sampleCount < 16 && instrument.samples[sampleCount]) ++sampleCount;
+        if (sampleCount == 0) continue;
+        std::printf("  instrument %u: %u sample%s, volume envelope %s, panning envelope %s, fadeout %u\n", i + 1,
+                    sampleCount, sampleCount == 1 ? "" : "s", (instrument.volumeType & EnvelopeOn) ? "on" : "off",
+                    (instrument.panningType & EnvelopeOn) ? "on" : "off", instrument.fadeout);
+        for (uint32_t s = 0; s < sampleCount; ++s) {
+            const SampleRecord& sample = *instrument.samples[s];
+            std::printf("    sample %u: %u samples, %s%s, loop %s", s, sample.length, sample.is16Bit ? "16-bit" : "8-bit",
+                        sample.compression == 0xAD ? " 4-bit delta packed" : "", LoopName(sample.loopType));
+            if (sample.loopType == ForwardLoop || sample.loopType == PingPongLoop) {
+                std::printf(" from %u length %u", sample.loopStart, sample.loopLength);
+            }
+            std::printf(", volume %u, panning %u, finetune %d, relative note %d\n", sample.volume, sample.panning,
+                        sample.finetune, sample.relativeNote);
+        }
+    }
+}
+
+// --- rendering to a file ---------------------------------------------------
+
+void DrawProgress(double fraction, double seconds) {
+    int filled = static_cast<int>(fraction * 30 + 0.5);
+    if (filled > 30) filled = 30;
+    std::fprintf(stderr, "\r[%.*s%*s] %3d%%  %d:%02d rendered\x1b[K", filled, "##############################",
+                 30 - filled, "", static_cast<int>(fraction * 100), static_cast<int>(seconds) / 60,
+                 static_cast<int>(seconds) % 60);
+}
+
+int RenderToWav(const Options& options, const std::vector<uint8_t>& bytes, const LoadedModule& loaded) {
+    WavFile wav;
+    if (!CreateWav(&wav, options.wavPath, 48000, 2)) {
+        std::string reason = std::string("cannot be created: ") + std::strerror(errno);
+        return FileError(options.wavPath, reason.c_str());
+    }
+    CatchExitSignals();
+    RenderLimits limits;
+    limits.maximumFrames = options.seconds > 0 ? static_cast<uint64_t>(options.seconds * 48000 + 0.5) : 0;
+    RenderState state;
+    if (!StartRender(&state, bytes.data(), static_cast<uint32_t>(bytes.size()), limits)) {
+        FinishWav(&wav);
+        std::remove(options.wavPath);
+        return FileError(options.file, "rejected by the loader: not a module xmplay can play");
+    }
+    bool showProgress = isatty(STDERR_FILENO);
+    bool progressShown = false;
+    auto started = std::chrono::steady_clock::now();
+    auto lastDrawn = started;
+    int16_t block[RenderBlockFrames * 2];
+    uint32_t frames;
+    while ((frames = RenderWavBlock(&state, block)) > 0) {
+        WriteWavFrames(&wav, block, frames, 2);
+        if (wav.failed || ExitSignal()) break;
+        if (showProgress && (state.blocksRendered & 15) == 0) {
+            auto now = std::chrono::steady_clock::now();
+            // Only a render that takes a while gets a progress bar.
+            if (now - started > std::chrono::milliseconds(500) && now - lastDrawn > std::chrono::milliseconds(100)) {
+                double fraction = limits.maximumFrames
+                                      ? static_cast<double>(state.framesRendered) / limits.maximumFrames
+                                      : static_cast<double>(state.lastOrder) / loaded.song.songLength;
+                DrawProgress(fraction, state.framesRendered / 48000.0);
+                lastDrawn = now;
+                progressShown = true;
+            }
+        }
+    }
+    StopRender(&state);
+    if (progressShown) {
+        DrawProgress(1.0, state.framesRendered / 48000.0);
+        std::fputc('\n', stderr);
+    }
+    if (!FinishWav(&wav)) {
+        std::string reason = std::string("cannot be written: ") + std::strerror(errno);
+        return FileError(options.wavPath, reason.c_str());
+    }
+    if (ExitSignal()) return 128 + ExitSignal();
+    return ExitOk;
+}
+
+// --- playing ---------------------------------------------------------------
+
+// The volume steps of SetOutputVolume: 25 is full, each step 2 dB.
+constexpr int TopVolumeStep = 25;
+
+// A level meter of width cells on a decibel scale: -48 dB and below is empty.
+void DrawMeter(char* out, uint32_t level, int width) {
+    double db = level > 0 ? 20.0 * std::log10(level / 32767.0) : -96.0;
+    int cells = static_cast<int>((db + 48.0) / 48.0 * width + 0.5);
+    if (cells < 0) cells = 0;
+    if (cells > width) cells = width;
+    for (int i = 0; i < width; ++i) out[i] = i < cells ? '#' : '.';
+    out[width] = 0;
+}
+
+void DrawStatus(const char* title, uint32_t songLength, int volumeStep, bool paused) {
+    uint32_t position = GetMusicPosition();
+    uint32_t levels = GetOutputLevels();
+    // PlayTime counts mixed audio, a buffer (16 blocks) ahead of what is heard.
+    uint32_t mixed = GetPlayTime();
+    uint32_t heard = mixed > 341 ? mixed - 341 : 0;
+    char left[11], right[11];
+    DrawMeter(left, levels >> 16, 10);
+    DrawMeter(right, levels & 0xFFFF, 10);
+    // Short enough for an 80-column terminal, or the line would wrap and no
+    // longer be redrawn in place.
+    std::printf("\r%-16.16s  order %3u/%-3u row %3u  %2u:%02u  L %s R %s  vol %2d%s\x1b[K", title,
+                position >> 16, songLength, position & 0xFFFF, heard / 60000, heard / 1000 % 60, left, right,
+                volumeStep, paused ? " paused" : "");
+    std::fflush(stdout);
+}
+
+int PlayLive(const Options& options, const std::vector<uint8_t>& bytes, const LoadedModule& loaded) {
+    uint32_t flags = SourceMemory | (options.loop ? 0 : PlayOnce);
+    SetOutputVolume(TopVolumeStep);
+    if (!PlayModule(bytes.data(), bytes.size(), flags)) {
+        // The loader took it, so either the device refused or a one-time song
+        // was over before the first buffer had been filled.
+        if (!options.loop && PlayModule(bytes.data(), bytes.size(), SourceMemory | StartPaused)) {
+            StopModule();
+            return FileError(options.file, "the song is over within its first third of a second");
+        }
+        return FileError(options.file, "the sound device could not play it");
+    }
+    std::string title = GetModuleTitle();
+    while (!title.empty() && title.back() == ' ') title.pop_back();
+    if (title.empty()) {
+        const char* slash = std::strrchr(options.file, '/');
+        title = slash ? slash + 1 : options.file;
+    }
+    bool interactive = EnterRawTerminal();
+    bool showStatus = isatty(STDOUT_FILENO);
+    int volumeStep = TopVolumeStep;
+    bool paused = false;
+    for (;;) {
+        if (ExitSignal()) break;
+        // A one-time song tears itself down at its end; PlayTime then reads 0.
+        if (!options.loop && GetPlayTime() == 0) break;
+        bool quit = false;
+        for (PlayerKey key; (key = interactive ? ReadPlayerKey() : NoKey) != NoKey;) {
+            uint32_t order = GetMusicPosition() >> 16;
+            switch (key) {
+            case PauseKey:
+                paused = !paused;
+                if (paused) PauseModule(); else ResumeModule();
+                break;
+            case PreviousKey: JumpToOrder(order > 0 ? order - 1 : 0); break;
+            case NextKey: JumpToOrder(order + 1); break;
+            case LouderKey:
+                if (volumeStep < TopVolumeStep) SetOutputVolume(++volumeStep);
+                break;
+            case QuieterKey:
+                if (volumeStep > 0) SetOutputVolume(--volumeStep);
+                break;
+            case QuitKey: quit = true; break;
+            case NoKey: break;
+            }
+        }
+        if (quit) break;
+        if (showStatus) DrawStatus(title.c_str(), loaded.song.songLength, volumeStep, paused);
+        SleepMilliseconds(40);
+    }
+    StopModule();
+    LeaveRawTerminal();
+    if (showStatus) std::printf("\n");
+    return ExitSignal() ? 128 + ExitSignal() : ExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    int result = ParseOptions(argc, argv, &options);
+    if (result >= 0) return result;
+    if (options.help) {
+        std::fputs(UsageText, stdout);
+        std::fputs("\n", stdout);
+        std::fputs(HelpText, stdout);
+        return ExitOk;
+    }
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!ReadModuleFile(options.file, &bytes, &reason)) return FileError(options.file, reason.c_str());
+    LoadedModule loaded;
+    if (!LoadForLooking(bytes, &loaded)) {
+        return FileError(options.file, "rejected by the loader: not a module xmplay can play");
+    }
+    if (options.info) {
+        PrintInfo(loaded);
+        ForgetModule(&loaded);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? ExitOk : FileError("standard output", "write failed");
+    }
+    if (options.wavPath) result = RenderToWav(options, bytes, loaded);
+    else result = PlayLive(options, bytes, loaded);
+    ForgetModule(&loaded);
+    return result;
+}
