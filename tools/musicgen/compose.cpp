@@ -438,7 +438,7 @@ MusicPattern Calm6() {
        "B-4 . . . . . . . . . . . D-5 . . . |"
        "G-4 . . . . . . . B-4 . . . . . . . |"
        "A-4 . . . . . . . . . . . ^ . . .");
-  Echo(p, LeadChannel, Pluck, 60, "E-5", 24, 1);
+  Echo(p, LeadChannel, Pluck, 61, "E-5", 24, 0);
   return p;
 }
 
