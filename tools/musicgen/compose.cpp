@@ -555,14 +555,20 @@ MusicPattern Theme15() {
   return p;
 }
 
-// The end: two more bars of the beat, then A minor held. Every sound but the
-// pad is let go or dies by itself; the pad's key-off on the last row starts
-// its long fadeout, which carries the empty orders that follow.
+// The end: two more bars of the beat, then A minor held over the wind.
+// Every other sound is let go or dies by itself; the key-offs of the pad and
+// the wind on the last row start their long fadeouts, which carry the empty
+// orders that follow.
 MusicPattern Outro16() {
   MusicPattern p = NewPattern(64);
   Drums(p, 0, 27, GrooveA);
   Drums(p, 28, 31, "S.SS");
   Put(p, 32, DrumChannel, NoteNumber("C-3"), Kick, 60);
+  // The space wind of the intro comes back under the last chord.
+  Put(p, 36, DrumChannel, NoteNumber("C-3"), Wind, 0);
+  VolumeRamp(p, DrumChannel, 37, 60, 2, 26);
+  EffectRun(p, DrumChannel, 37, 62, SlideUpEffect, 0x01);
+  Put(p, 63, DrumChannel, KeyOff, 0);
   Bassline(p, 0, {F, G}, Pump);
   Put(p, 32, BassChannel, Root(Am, 1), Bass, 48);
   Put(p, 60, BassChannel, KeyOff, 0);

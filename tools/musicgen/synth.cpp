@@ -364,8 +364,11 @@ std::vector<MusicInstrument> SynthesizeInstruments() {
   pluck.volumeEnvelope.points = {{0, 64}, {6, 44}, {30, 20}, {90, 0}};
   all.push_back(pluck);
 
+  // Wind: like the pad, let go with a key-off it dies away slowly.
   MusicInstrument wind = BuildWind();
   wind.volume = 32;
+  wind.volumeEnvelope.points = {{0, 64}, {1, 64}};
+  wind.fadeout = 19;
   all.push_back(wind);
   return all;
 }
