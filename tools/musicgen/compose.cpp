@@ -369,6 +369,7 @@ MusicPattern Beat5() {
   Bassline(p, 0, {Am, F, C, G}, Pump);
   Arpeggio(p, HarmonyChannel, 0, {Am, F, C, G}, ArpBeats, 44);
   Line(p, LeadChannel, Lead, 0, Hook);
+  Drums(p, 60, 63, "S.ss");
   return p;
 }
 
@@ -406,6 +407,7 @@ MusicPattern Globe11() {
   Drums(p, 0, 13, GrooveA);
   Drums(p, 14, 31, "K...h...k...h...");
   Drums(p, 32, 63, GrooveB);
+  Drums(p, 60, 63, "S.ss");
   BassBar(p, 0, 13, F, Pump);
   BassBar(p, 14, 15, F, "R.");
   BassBar(p, 16, 31, G, "R.......R...R...");
@@ -446,6 +448,7 @@ MusicPattern Calm7() {
   MusicPattern p = NewPattern(64);
   Drums(p, 0, 63, HalfTime);
   Bassline(p, 0, {Dm, G, C, E}, BassCalm);
+  SnareRoll(p, 56, 63, 1, 14, 40);
   PadChords(p, HarmonyChannel, 0, {Dm, G, C, E}, 50);
   Line(p, LeadChannel, Lead, 0,
        "F-4 . . . . . . . A-4 . . . . . . . |"
@@ -511,6 +514,7 @@ MusicPattern Theme12() {
   Bassline(p, 0, {C, G, Am, F}, Pump);
   Arpeggio(p, HarmonyChannel, 0, {C, G, Am, F}, ArpBeats, 46);
   Line(p, LeadChannel, Lead, 0, ThemeA);
+  Drums(p, 60, 63, "S.ss");
   SetSpeed(p, 1, 7);
   return p;
 }
@@ -519,6 +523,7 @@ MusicPattern Theme13() {
   MusicPattern p = NewPattern(64);
   Drums(p, 0, 63, GrooveA);
   Bassline(p, 0, {F, G, Em, Am}, Pump);
+  Drums(p, 60, 63, "SsSS");
   PadChords(p, HarmonyChannel, 0, {F, G, Em, Am}, 46);
   Line(p, LeadChannel, Lead, 0,
        "A-5 . . . . . G-5 . F-5 . . . E-5 . . . |"
@@ -532,6 +537,7 @@ MusicPattern Theme14() {
   MusicPattern p = NewPattern(64);
   Drums(p, 0, 63, GrooveA);
   Bassline(p, 0, {Dm, G, C, Am}, Pump);
+  Drums(p, 60, 63, "S.ss");
   Arpeggio(p, HarmonyChannel, 0, {Dm, G, C, Am}, ArpBeats, 46);
   Line(p, LeadChannel, Lead, 0,
        "F-5 . . . E-5 . D-5 . A-4 . . . D-5 . . . |"
