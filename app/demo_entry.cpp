@@ -4,9 +4,14 @@
 
 #include "app/demo_window.h"
 #include "app/frame_loop.h"
+#include "assets/embedded.h"
 #include "assets/textures.h"
 
 int RunDemo() {
+    // The embedded files, so that the player's resource source finds the
+    // module by name as it would in the program's resources.
+    RegisterResources(EmbeddedBlobs, EmbeddedBlobCount);
+
     // The class: without a display there is nothing to show the demo on.
     WindowClass demoClass = {DemoClassName, true, DemoWindowProc};
     if (!RegisterWindowClass(&demoClass)) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/console_script.h"
+#include "app/song_position.h"
 #include "platform/tick.h"
 #include "text/demo_stage.h"
 
@@ -36,6 +37,8 @@ WindowMessage RunFrameLoop(DeviceContext deviceContext) {
     QuitFlag = 0;
     int firstPassDone = 0;
     WindowMessage message = {};
+    int songOrder = NoSongPosition;
+    int songRow = NoSongPosition;
     while (!QuitFlag) {
         uint32_t frameStartTick = ReadTickCount();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -57,6 +60,10 @@ WindowMessage RunFrameLoop(DeviceContext deviceContext) {
             continue;
         }
 
+        // From the music's start on, the song position chooses the scenes.
+        if (DemoStage == 0 || DemoStage == 4) {
+            ReadSongPosition(&songOrder, &songRow);
+        }
         // The silent console comes first; its last step starts the music.
         if (DemoStage == 1) RunConsoleScript();
         if (FrameLoopWatchers.drawnFrame) FrameLoopWatchers.drawnFrame();
