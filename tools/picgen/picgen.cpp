@@ -163,7 +163,7 @@ cairo_font_face_t* GetFont(FontName name) {
 
 // ---------------------------------------------------------------- JPEG files
 
-static std::vector<unsigned char> EncodeJpeg(Canvas& c, int quality) {
+static std::vector<unsigned char> EncodeJpeg(Canvas& c, int quality, bool fullChroma) {
     cairo_surface_flush(c.surface);
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
@@ -179,6 +179,12 @@ static std::vector<unsigned char> EncodeJpeg(Canvas& c, int quality) {
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     cinfo.optimize_coding = TRUE;  // still baseline, only smaller Huffman tables
+    if (fullChroma) {
+        // colour at every pixel instead of every second one: the small
+        // pictures have sharp coloured edges (letters, lamps, tail lights)
+        cinfo.comp_info[0].h_samp_factor = 1;
+        cinfo.comp_info[0].v_samp_factor = 1;
+    }
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<unsigned char> row(c.width * 3);
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -201,12 +207,13 @@ static std::vector<unsigned char> EncodeJpeg(Canvas& c, int quality) {
 // The highest quality whose file stays within the target size, so each
 // picture costs about what the asset table budgets for it.
 static std::vector<unsigned char> EncodeForSize(Canvas& c, int targetBytes, int& quality) {
-    int lo = 20, hi = 95;
-    std::vector<unsigned char> best = EncodeJpeg(c, lo);
+    int lo = 20, hi = 98;
+    bool fullChroma = c.width * c.height < 300000;
+    std::vector<unsigned char> best = EncodeJpeg(c, lo, fullChroma);
     quality = lo;
     while (lo < hi) {
         int mid = (lo + hi + 1) / 2;
-        std::vector<unsigned char> data = EncodeJpeg(c, mid);
+        std::vector<unsigned char> data = EncodeJpeg(c, mid, fullChroma);
         if ((int)data.size() <= targetBytes) {
             lo = mid;
             best = std::move(data);
@@ -402,7 +409,7 @@ int main(int argc, char** argv) {
         else e.draw(c);
         int quality = GlyphQuality;
         std::vector<unsigned char> data =
-            e.targetBytes ? EncodeForSize(c, e.targetBytes, quality) : EncodeJpeg(c, GlyphQuality);
+            e.targetBytes ? EncodeForSize(c, e.targetBytes, quality) : EncodeJpeg(c, GlyphQuality, false);
         std::string path = dir + "/" + e.file + ".jpg";
         FILE* f = std::fopen(path.c_str(), "wb");
         if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size() || std::fclose(f) != 0) {

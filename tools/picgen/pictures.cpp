@@ -46,14 +46,15 @@ void DrawGlow(Canvas& c) {
 
 void DrawStarfield(Canvas& c) {
     Rng rng{0x57a25u};
-    cairo_surface_flush(c.surface);
-    for (int i = 0; i < 420; ++i) {
-        int x = NextRandom(rng) % c.width, y = NextRandom(rng) % c.height;
-        double v = 0.35 + 0.65 * std::pow(RandomUnit(rng), 2.0);
-        double tint = RandomRange(rng, -0.08, 0.08);
-        PutPixel(c, x, y, v - tint, v, v + tint);
+    // faint stars as small soft dots rather than lone pixels, which JPEG
+    // would ring around
+    for (int i = 0; i < 180; ++i) {
+        double x = RandomRange(rng, 1, c.width - 1), y = RandomRange(rng, 1, c.height - 1);
+        double v = 0.4 + 0.6 * std::pow(RandomUnit(rng), 2.0);
+        cairo_set_source_rgb(c.cr, v, v, v);
+        cairo_arc(c.cr, x, y, RandomRange(rng, 0.65, 1.1), 0, 2 * Pi);
+        cairo_fill(c.cr);
     }
-    cairo_surface_mark_dirty(c.surface);
     // a few bright stars with a soft halo
     for (int i = 0; i < 26; ++i) {
         double x = RandomRange(rng, 8, c.width - 8), y = RandomRange(rng, 8, c.height - 8);
@@ -601,7 +602,11 @@ static void DrawPenText(cairo_t* cr, const char* text, double x, double baseline
                     cairo_line_to(cr, bx + nx, by - ny);
                     cairo_line_to(cr, bx - nx, by + ny);
                     cairo_close_path(cr);
-                    cairo_fill(cr);
+                    // a hairline round each piece closes the faint seams that
+                    // antialiasing leaves where two pieces of a stroke meet
+                    cairo_fill_preserve(cr);
+                    cairo_set_line_width(cr, 0.9);
+                    cairo_stroke(cr);
                 }
             }
             x += letter.advance * xHeight;
