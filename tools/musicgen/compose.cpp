@@ -36,6 +36,7 @@ enum : uint8_t {
   ArpeggioEffect = 0x0,
   SlideUpEffect = 0x1,
   SlideDownEffect = 0x2,
+  PanningEffect = 0x8,
   VolumeSlideEffect = 0xA,
   SpeedEffect = 0xF,
 };
@@ -119,15 +120,18 @@ void Line(MusicPattern& p, int channel, uint8_t instrument, int row0, const char
   }
 }
 
-// A note with its echoes three rows apart, each at half the volume, on rows
-// that are still free.
+// A note with its echoes three rows apart, each at half the volume and
+// thrown to the other side, on rows that are still free.
 void Echo(MusicPattern& p, int channel, uint8_t instrument, int row, const char* note, int volume,
           int repeats) {
   for (int i = 0; i <= repeats; ++i, row += 3, volume /= 2) {
     if (row >= p.rows || volume < 4) break;
     MusicCell& c = At(p, row, channel);
     if (c.note) break;
-    Put(p, row, channel, NoteNumber(note), instrument, volume);
+    if (i == 0)
+      Put(p, row, channel, NoteNumber(note), instrument, volume);
+    else
+      Put(p, row, channel, NoteNumber(note), instrument, volume, PanningEffect, i & 1 ? 0x40 : 0xC0);
   }
 }
 
