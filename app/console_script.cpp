@@ -17,7 +17,7 @@ struct ConsoleLine {
 };
 
 struct ConsoleScriptStep {
-    const ConsoleLine* const* staticLines;  // drawn in this order
+    const ConsoleLine* const* staticLines; // drawn in this order
     int staticLineCount;
     ConsoleLine typedLine;
 };
@@ -41,7 +41,8 @@ constexpr ConsoleLine L6{-48, 10, "alefest01.exe "};
 constexpr ConsoleLine L7{-48, 8, "              3 files 4, 548 bytes "};
 constexpr ConsoleLine L8{-48, 6, "c:\\ "};
 constexpr ConsoleLine E1{-45, 6, "alefest01 "};
-constexpr ConsoleLine E2{-45, 4, "'alefest01' is not recognized as an internal or external command, "};
+constexpr ConsoleLine E2{-45, 4,
+                         "'alefest01' is not recognized as an internal or external command, "};
 constexpr ConsoleLine E3{-48, 3, "operable program or batch file. "};
 constexpr ConsoleLine C4{-48, 1, "c:\\            "};
 constexpr ConsoleLine C5{-48, 1, "c:\\             "};
@@ -55,17 +56,18 @@ constexpr ConsoleLine M1{-48, 22, "microsoft windows 11 rev 8 sp7 "};
 constexpr ConsoleLine M2{-48, 21, "(c) copyright 1807-1985 microsoft corp. "};
 
 constexpr const ConsoleLine* PromptScreen[] = {&H1, &H2, &P};
-constexpr const ConsoleLine* DirectoryScreen[] = {&H1, &H2, &D, &L1, &L2, &L3, &L4, &L5, &L6, &L7, &L8};
+constexpr const ConsoleLine* DirectoryScreen[] = {&H1, &H2, &D,  &L1, &L2, &L3,
+                                                  &L4, &L5, &L6, &L7, &L8};
 constexpr const ConsoleLine* ErrorScreen4[] = {&H1, &H2, &D,  &L1, &L2, &L3, &L4, &L5,
                                                &L6, &L7, &L8, &E1, &E2, &E3, &C4};
 constexpr const ConsoleLine* ErrorScreen5[] = {&H1, &H2, &D,  &L1, &L2, &L3, &L4, &L5,
                                                &L6, &L7, &L8, &E1, &E2, &E3, &C5};
 constexpr const ConsoleLine* RunScreen6[] = {&H1, &H2, &D,  &L1, &L2, &L3, &L4, &L5, &L6,
                                              &L7, &L8, &E1, &E2, &E3, &C6, &R,  &K6};
-constexpr const ConsoleLine* RunScreen7[] = {&H1, &H2, &D,  &L1, &L2, &L3, &L4, &L5, &L6, &L7,
-                                             &L8, &E1, &E2, &E3, &C6, &R,  &K7, &Q7};
-constexpr const ConsoleLine* FadeScreen8[] = {&M1, &M2, &D,  &L1, &L2, &L3, &L4, &L5, &L6, &L7,
-                                              &L8, &E1, &E2, &E3, &C6, &R,  &K7, &Q8};
+constexpr const ConsoleLine* RunScreen7[] = {&H1, &H2, &D,  &L1, &L2, &L3, &L4, &L5, &L6,
+                                             &L7, &L8, &E1, &E2, &E3, &C6, &R,  &K7, &Q7};
+constexpr const ConsoleLine* FadeScreen8[] = {&M1, &M2, &D,  &L1, &L2, &L3, &L4, &L5, &L6,
+                                              &L7, &L8, &E1, &E2, &E3, &C6, &R,  &K7, &Q8};
 
 template <int N>
 constexpr ConsoleScriptStep MakeStep(const ConsoleLine* const (&lines)[N], ConsoleLine typed) {
@@ -100,7 +102,7 @@ const ConsoleScriptStep* FindConsoleScriptStep(int step) {
     return &ConsoleScript[index];
 }
 
-}  // namespace
+} // namespace
 
 void RunConsoleScript() {
     // Dark green, seen from the next frame's clear on.

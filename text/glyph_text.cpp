@@ -24,7 +24,7 @@ const TextureId* FindGlyphTexture(char character) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 void DrawGlyphTile(char character, float x, float y, float z) {
     if (const TextureId* glyph = FindGlyphTexture(character)) glBindTexture(GL_TEXTURE_2D, *glyph);
@@ -49,9 +49,13 @@ float GlyphColumnX(int i, float column) {
     return static_cast<float>((static_cast<double>(i) + column) * static_cast<double>(0.86f) * 2.0);
 }
 
-float GlyphRowY(float row) { return static_cast<float>(row * 2.6); }
+float GlyphRowY(float row) {
+    return static_cast<float>(row * 2.6);
+}
 
-float GlyphDepthZ(float depth) { return static_cast<float>(depth * 2.8); }
+float GlyphDepthZ(float depth) {
+    return static_cast<float>(depth * 2.8);
+}
 
 void DrawTextLine(const char* text, float column, float row, float depth) {
     glPushAttrib(0xFFFFF);
@@ -63,8 +67,10 @@ void DrawTextLine(const char* text, float column, float row, float depth) {
         // Read on every character: the console and the closing error screen
         // are green (dim while the console fades out), the music scenes white.
         if (DemoStage == 1 || DemoStage == 4) {
-            if (ConsoleStep == 8) glColor4f(0.0f, 0.1f, 0.0f, 1.0f);
-            else glColor4f(0.0f, 1.0f, 0.0f, 1.0f);
+            if (ConsoleStep == 8)
+                glColor4f(0.0f, 0.1f, 0.0f, 1.0f);
+            else
+                glColor4f(0.0f, 1.0f, 0.0f, 1.0f);
         } else {
             glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
         }

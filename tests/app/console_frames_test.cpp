@@ -19,8 +19,12 @@
 namespace {
 
 uint32_t VirtualNow = 0;
-uint32_t ReadVirtualTick() { return VirtualNow; }
-void WaitVirtualTick(uint32_t start) { VirtualNow = start + 16; }
+uint32_t ReadVirtualTick() {
+    return VirtualNow;
+}
+void WaitVirtualTick(uint32_t start) {
+    VirtualNow = start + 16;
+}
 const TickSource VirtualClock = {ReadVirtualTick, WaitVirtualTick};
 
 // How many messages arrive before each drawn frame, cycling.
@@ -43,14 +47,14 @@ void CountDrawnFrame() {
     ++DrawnFrames;
     if (DemoStage != 1 && HandOverFrame == 0) {
         HandOverFrame = DrawnFrames;
-        QuitFlag = 1;  // takes effect at the top of the next pass
+        QuitFlag = 1; // takes effect at the top of the next pass
     }
     if (DrawnFrames > 5000) QuitFlag = 1;
     MessagesLeft = Burst[BurstAt++ % Burst.size()];
 }
 
 class ConsoleFramesTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         // Nothing here looks at pixels: a small frame keeps the 1123 frames quick.
@@ -88,8 +92,8 @@ protected:
 TEST_F(ConsoleFramesTest, MusicStepComesOnDrawnFrame1123WhateverTheMessages) {
     const std::vector<std::vector<int>> patterns = {{0}, {1}, {3, 0, 0, 1}, {0, 0, 0, 0, 0, 0, 7}};
     for (const std::vector<int>& pattern : patterns) {
-        SCOPED_TRACE(testing::Message() << "pattern starting " << pattern[0] << ", " << pattern.size()
-                                        << " long");
+        SCOPED_TRACE(testing::Message()
+                     << "pattern starting " << pattern[0] << ", " << pattern.size() << " long");
         RunConsoleWithMessages(pattern);
         EXPECT_EQ(HandOverFrame, 1123);
         EXPECT_EQ(DemoStage, 0);
@@ -100,4 +104,4 @@ TEST_F(ConsoleFramesTest, MusicStepComesOnDrawnFrame1123WhateverTheMessages) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -20,16 +20,16 @@
 namespace {
 
 struct ConsoleFrame {
-    int step;  // ConsoleStep when the frame began
+    int step; // ConsoleStep when the frame began
     std::vector<FeedbackTile> tiles;
     bool whole;
     GLfloat clearColour[4];
 };
 
 struct ConsoleRun {
-    std::vector<ConsoleFrame> frames;  // every call, the hand-over frame included
+    std::vector<ConsoleFrame> frames; // every call, the hand-over frame included
     int stageAfter, stepAfter, cursorAfter;
-    uint32_t mixedBeforeHandOver, mixedAfter;  // milliseconds of music mixed
+    uint32_t mixedBeforeHandOver, mixedAfter; // milliseconds of music mixed
 };
 
 // Plays the console from its first step as the frame loop does, one call per
@@ -59,7 +59,7 @@ ConsoleRun PlayConsole() {
 }
 
 class ConsoleScriptTest : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_TRUE(OpenTestGlContext()) << TestGlContextError();
@@ -93,9 +93,11 @@ protected:
             const double column = ConsoleColumnOf(tile), row = ConsoleRowOf(tile);
             EXPECT_NEAR(column, std::round(column), 0.02);
             EXPECT_NEAR(row, std::round(row), 0.02);
-            rows[static_cast<int>(std::lround(row))].push_back(static_cast<int>(std::lround(column)));
+            rows[static_cast<int>(std::lround(row))].push_back(
+                static_cast<int>(std::lround(column)));
         }
-        for (auto& [row, columns] : rows) std::sort(columns.begin(), columns.end());
+        for (auto& [row, columns] : rows)
+            std::sort(columns.begin(), columns.end());
         return rows;
     }
 
@@ -104,16 +106,19 @@ protected:
 ConsoleRun* ConsoleScriptTest::run = nullptr;
 
 TEST_F(ConsoleScriptTest, EveryStepLastsItsTypingTimeAndTheMusicStepFollowsFrame1122) {
-    const std::map<int, int> expected = {{-3, 210}, {-2, 60}, {-1, 132}, {0, 60},   {1, 60}, {2, 36},
-                                         {3, 72},   {4, 24}, {5, 108},  {6, 300}, {7, 24}, {8, 36}};
+    const std::map<int, int> expected = {{-3, 210}, {-2, 60}, {-1, 132}, {0, 60},
+                                         {1, 60},   {2, 36},  {3, 72},   {4, 24},
+                                         {5, 108},  {6, 300}, {7, 24},   {8, 36}};
     std::map<int, int> framesOfStep;
     int previous = -3;
     for (const ConsoleFrame& frame : run->frames) {
         ++framesOfStep[frame.step];
-        EXPECT_TRUE(frame.step == previous || frame.step == previous + 1) << "steps go up one at a time";
+        EXPECT_TRUE(frame.step == previous || frame.step == previous + 1)
+            << "steps go up one at a time";
         previous = frame.step;
     }
-    for (auto [step, frames] : expected) EXPECT_EQ(framesOfStep[step], frames) << "step " << step;
+    for (auto [step, frames] : expected)
+        EXPECT_EQ(framesOfStep[step], frames) << "step " << step;
 
     // 1122 frames of console, then one frame of step 9 that hands over.
     ASSERT_EQ(run->frames.size(), 1123u);
@@ -188,8 +193,8 @@ TEST_F(ConsoleScriptTest, LinesStandWhereTheScriptPutsThem) {
         {8, true, -3, 7, -48, -42},
     };
     for (const RowCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "step " << c.step << (c.last ? " last" : " first") << " frame, row "
-                                        << c.row);
+        SCOPED_TRACE(testing::Message() << "step " << c.step << (c.last ? " last" : " first")
+                                        << " frame, row " << c.row);
         auto rows = ColumnsByRow(FrameOf(c.step, c.last));
         const std::vector<int>& columns = rows[c.row];
         ASSERT_EQ(static_cast<int>(columns.size()), c.tiles);
@@ -209,7 +214,8 @@ TEST_F(ConsoleScriptTest, EachStepShowsOnlyItsOwnRows) {
     for (const auto& [step, rows] : rowsOfStep) {
         for (bool last : {false, true}) {
             std::vector<int> seen;
-            for (const auto& [row, columns] : ColumnsByRow(FrameOf(step, last))) seen.push_back(row);
+            for (const auto& [row, columns] : ColumnsByRow(FrameOf(step, last)))
+                seen.push_back(row);
             EXPECT_EQ(seen, rows) << "step " << step << (last ? " last" : " first") << " frame";
         }
     }
@@ -236,4 +242,4 @@ TEST_F(ConsoleScriptTest, StepEightDimsTheStaticLinesButNotTheTypedOne) {
     }
 }
 
-}  // namespace
+} // namespace

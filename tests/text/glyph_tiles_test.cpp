@@ -21,7 +21,7 @@ struct SavedTextures {
 };
 
 class TextTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(OpenTestGlContext()) << TestGlContextError();
         std::memcpy(saved.letters, LetterGlyphTextures, sizeof saved.letters);
@@ -36,9 +36,12 @@ protected:
 
         // Distinct names for every glyph so the bound one tells the character.
         BlankGlyphTexture = 100;
-        for (int i = 0; i < 26; ++i) LetterGlyphTextures[i] = 200 + i;
-        for (int i = 0; i < 10; ++i) DigitGlyphTextures[i] = 300 + i;
-        for (int i = 0; i < 20; ++i) MarkGlyphTextures[i] = 400 + i;
+        for (int i = 0; i < 26; ++i)
+            LetterGlyphTextures[i] = 200 + i;
+        for (int i = 0; i < 10; ++i)
+            DigitGlyphTextures[i] = 300 + i;
+        for (int i = 0; i < 20; ++i)
+            MarkGlyphTextures[i] = 400 + i;
         NumberSignGlyphTexture = 500;
 
         SetDemoProjection();
@@ -76,17 +79,19 @@ TEST_F(TextTest, EachCharacterBindsItsGlyphAndOthersKeepTheBoundTexture) {
     const char marks[] = ".()!?:=+-_\"'@,<>*\\/%";
     struct Case {
         char character;
-        GLuint texture;  // 0: the texture bound before stays
+        GLuint texture; // 0: the texture bound before stays
     };
     std::vector<Case> cases = {{' ', 100}, {'\0', 100}, {'a', 200}, {'m', 212}, {'z', 225},
                                {'0', 300}, {'5', 305},  {'9', 309}, {'#', 500}};
-    for (int i = 0; i < 20; ++i) cases.push_back({marks[i], static_cast<GLuint>(400 + i)});
-    for (char other : {'A', 'M', 'Z', '$', '&', ';', '[', ']', '^', '`', '{', '|', '}', '~', '\n',
-                       '\t', '\x7f', '\x80', '\xe9', '\xff'})
+    for (int i = 0; i < 20; ++i)
+        cases.push_back({marks[i], static_cast<GLuint>(400 + i)});
+    for (char other : {'A', 'M', 'Z', '$', '&',  ';',  '[',    ']',    '^',    '`',
+                       '{', '|', '}', '~', '\n', '\t', '\x7f', '\x80', '\xe9', '\xff'})
         cases.push_back({other, 0});
 
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "character code " << (static_cast<int>(c.character) & 0xFF));
+        SCOPED_TRACE(testing::Message()
+                     << "character code " << (static_cast<int>(c.character) & 0xFF));
         glBindTexture(GL_TEXTURE_2D, 999);
         glLoadIdentity();
         DrawGlyphTile(c.character, 0.0f, 0.0f, -10.0f);
@@ -105,7 +110,8 @@ TEST_F(TextTest, GlyphTileFacesTheViewerUprightOneUnitInFront) {
     GLfloat m[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
     const GLfloat expected[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 3, -2, -20, 1};
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(m[i], expected[i], 1e-6) << "element " << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m[i], expected[i], 1e-6) << "element " << i;
 
     // Centre straight in front of (3, -2, -19), 2 units wide: in window
     // pixels that is w/2 * (1 + x / (19 tan 50 * 4/3)) and so on.
@@ -115,8 +121,10 @@ TEST_F(TextTest, GlyphTileFacesTheViewerUprightOneUnitInFront) {
     EXPECT_NEAR(tiles[0].centreY, 384.0 * (1.0 - 2.0 / halfHeight), 0.5);
     for (const FeedbackVertex& v : tiles[0].corner) {
         // s grows to the right and t upwards on screen: the picture is unmirrored.
-        const double left = 512.0 * (1.0 + 2.0 / halfWidth), right = 512.0 * (1.0 + 4.0 / halfWidth);
-        const double bottom = 384.0 * (1.0 - 3.0 / halfHeight), top = 384.0 * (1.0 - 1.0 / halfHeight);
+        const double left = 512.0 * (1.0 + 2.0 / halfWidth),
+                     right = 512.0 * (1.0 + 4.0 / halfWidth);
+        const double bottom = 384.0 * (1.0 - 3.0 / halfHeight),
+                     top = 384.0 * (1.0 - 1.0 / halfHeight);
         EXPECT_NEAR(v.x, v.s == 0 ? left : right, 0.5);
         EXPECT_NEAR(v.y, v.t == 0 ? bottom : top, 0.5);
         EXPECT_TRUE((v.s == 0 || v.s == 1) && (v.t == 0 || v.t == 1));
@@ -124,7 +132,8 @@ TEST_F(TextTest, GlyphTileFacesTheViewerUprightOneUnitInFront) {
 }
 
 TEST_F(TextTest, TextLineDrawsOneTileMoreThanItsLength) {
-    for (const char* text : {"", "a", "c:\\ ", "alefest one ", "prepare yourself for the adventure :)  "}) {
+    for (const char* text :
+         {"", "a", "c:\\ ", "alefest one ", "prepare yourself for the adventure :)  "}) {
         SCOPED_TRACE(std::string("\"") + text + "\"");
         bool whole = false;
         auto tiles = CaptureTiles([&] { DrawTextLine(text, -48.0f, 0.0f, -20.0f); }, &whole);
@@ -157,9 +166,9 @@ TEST_F(TextTest, TextLineColourFollowsStageAndStep) {
         float green, others;
     };
     const Case cases[] = {
-        {1, -3, 1.0f, 0.0f}, {1, 7, 1.0f, 0.0f},  {1, 8, 0.1f, 0.0f}, {1, 9, 1.0f, 0.0f},
-        {4, 9, 1.0f, 0.0f},  {4, 8, 0.1f, 0.0f},  {0, 9, 1.0f, 1.0f}, {0, 8, 1.0f, 1.0f},
-        {2, 3, 1.0f, 1.0f},
+        {1, -3, 1.0f, 0.0f}, {1, 7, 1.0f, 0.0f}, {1, 8, 0.1f, 0.0f},
+        {1, 9, 1.0f, 0.0f},  {4, 9, 1.0f, 0.0f}, {4, 8, 0.1f, 0.0f},
+        {0, 9, 1.0f, 1.0f},  {0, 8, 1.0f, 1.0f}, {2, 3, 1.0f, 1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "stage " << c.stage << " step " << c.step);
@@ -186,7 +195,8 @@ TEST_F(TextTest, TextLineColourFollowsStageAndStep) {
 TEST_F(TextTest, TextLineLeavesBlendingOffAndDepthWritesOnWhateverBefore) {
     for (bool blendBefore : {false, true}) {
         for (bool depthBefore : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "blend " << blendBefore << " depth writes " << depthBefore);
+            SCOPED_TRACE(testing::Message()
+                         << "blend " << blendBefore << " depth writes " << depthBefore);
             blendBefore ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
             glDepthMask(depthBefore ? GL_TRUE : GL_FALSE);
             glBlendFunc(GL_ONE, GL_ZERO);
@@ -217,7 +227,8 @@ GLuint MakeGreyTexture(unsigned char level) {
 }
 
 TEST_F(TextTest, UpperCaseLetterShowsThePictureOfTheCharacterBefore) {
-    const GLuint bright = MakeGreyTexture(200), dim = MakeGreyTexture(60), black = MakeGreyTexture(0);
+    const GLuint bright = MakeGreyTexture(200), dim = MakeGreyTexture(60),
+                 black = MakeGreyTexture(0);
     LetterGlyphTextures['b' - 'a'] = bright;
     LetterGlyphTextures['c' - 'a'] = dim;
     BlankGlyphTexture = black;
@@ -252,7 +263,8 @@ TEST_F(TextTest, UpperCaseLetterShowsThePictureOfTheCharacterBefore) {
 TEST_F(TextTest, TypedLineRevealsOneCharacterEverySixCallsAndStopsBeforeTheLast) {
     // On call k the line shows 2 + (k - 1) / 6 characters, so the last call,
     // 6 x (n - 2), shows n - 1; a text of two is complete after one call.
-    const char* texts[] = {"alefest01     ", "        ", "abc", "print 3drotativecube                 ", "ab"};
+    const char* texts[] = {"alefest01     ", "        ", "abc",
+                           "print 3drotativecube                 ", "ab"};
     for (const char* text : texts) {
         const int n = static_cast<int>(std::strlen(text));
         SCOPED_TRACE(testing::Message() << "text of " << n);
@@ -279,7 +291,8 @@ TEST_F(TextTest, TypedLineRevealsOneCharacterEverySixCallsAndStopsBeforeTheLast)
 }
 
 TEST_F(TextTest, TypedLineStaysCompleteUntilTheCallerResetsIt) {
-    for (int k = 1; k <= 6; ++k) DrawTypedLine("abc", 0.0f, 0.0f, -20.0f);
+    for (int k = 1; k <= 6; ++k)
+        DrawTypedLine("abc", 0.0f, 0.0f, -20.0f);
     ASSERT_EQ(TypingCursor, 1);
     // Called on without a reset, the line shows all of itself and never
     // restarts: the cursor does not fall below 1 on its own.
@@ -301,7 +314,8 @@ TEST_F(TextTest, TypedLineIsAlwaysGreenAndLeavesTheRenderStateAsFound) {
                 TypingCursor = 0;
                 blendBefore ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
                 glDepthMask(depthBefore ? GL_TRUE : GL_FALSE);
-                glLoadMatrixf(std::vector<GLfloat>{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 5, 5, 5, 1}.data());
+                glLoadMatrixf(
+                    std::vector<GLfloat>{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 5, 5, 5, 1}.data());
                 auto tiles = CaptureTiles([] { DrawTypedLine("abc", 0.0f, 0.0f, -20.0f); });
                 ASSERT_EQ(tiles.size(), 2u);
                 for (const FeedbackTile& tile : tiles)
@@ -316,7 +330,8 @@ TEST_F(TextTest, TypedLineIsAlwaysGreenAndLeavesTheRenderStateAsFound) {
                 EXPECT_EQ(depthWrites == GL_TRUE, depthBefore);
                 GLfloat m[16];
                 glGetFloatv(GL_MODELVIEW_MATRIX, m);
-                for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << "element " << i;
+                for (int i = 0; i < 16; ++i)
+                    EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << "element " << i;
             }
         }
     }
@@ -324,4 +339,4 @@ TEST_F(TextTest, TypedLineIsAlwaysGreenAndLeavesTheRenderStateAsFound) {
     TypingTick = 0;
 }
 
-}  // namespace
+} // namespace

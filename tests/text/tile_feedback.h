@@ -16,8 +16,8 @@ struct FeedbackVertex {
 };
 
 struct FeedbackTile {
-    FeedbackVertex corner[6];  // both triangles
-    float centreX, centreY;    // window pixels, y up
+    FeedbackVertex corner[6]; // both triangles
+    float centreX, centreY;   // window pixels, y up
 };
 
 // The projection the demo sets once at start-up, and the modelview matrix
@@ -33,8 +33,7 @@ inline void SetDemoProjection() {
 // Runs draw() in feedback mode and groups the triangles in pairs. A quad that
 // is partly clipped comes back with other shapes, so tests keep their tiles
 // on screen; `whole` turns false when a polygon was not a triangle.
-template <typename Draw>
-std::vector<FeedbackTile> CaptureTiles(Draw draw, bool* whole = nullptr) {
+template <typename Draw> std::vector<FeedbackTile> CaptureTiles(Draw draw, bool* whole = nullptr) {
     static std::vector<GLfloat> buffer(1 << 20);
     glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
     glRenderMode(GL_FEEDBACK);
@@ -55,7 +54,7 @@ std::vector<FeedbackTile> CaptureTiles(Draw draw, bool* whole = nullptr) {
         } else if (token == GL_PASS_THROUGH_TOKEN) {
             at += 1;
         } else {
-            allTriangles = false;  // points or lines: not a tile
+            allTriangles = false; // points or lines: not a tile
             break;
         }
     }
@@ -83,7 +82,9 @@ std::vector<FeedbackTile> CaptureTiles(Draw draw, bool* whole = nullptr) {
 // Where the console grid's (column, row) lands in a 1024 x 768 viewport for a
 // line at depth -20: the tile faces stand 55 units away, where the 100-degree
 // view shows 55 tan 50 units above the centre and 4/3 of that to the side.
-inline double ConsoleHalfHeight() { return 55.0 * std::tan(50.0 * M_PI / 180.0); }
+inline double ConsoleHalfHeight() {
+    return 55.0 * std::tan(50.0 * M_PI / 180.0);
+}
 inline double ConsoleColumnOf(const FeedbackTile& tile) {
     const double eyeX = (tile.centreX / 512.0 - 1.0) * ConsoleHalfHeight() * 4.0 / 3.0;
     return eyeX / 1.72;
