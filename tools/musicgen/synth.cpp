@@ -76,30 +76,48 @@ struct Partial {
 };
 using Spectrum = Partial (*)(int h, double f0, double t);
 
-// A tonal sample of attackCycles evolving cycles plus one loop cycle, each
-// cycleLength samples long; the loop is the last cycle.
+// A tonal sample of attackCycles evolving cycles followed by a loop of
+// loopCycles cycles, each cycleLength samples long. Besides the main voice,
+// each entry of detune adds a voice that makes that many more (or fewer)
+// turns over the loop, at gain detuneGain: all voices close on themselves at
+// the loop's end, so the chorus they make loops without a seam.
 MusicInstrument BuildCycles(const char* name, Spectrum spectrum, int midi, int cycleLength,
-                            int attackCycles, int harmonics) {
+                            int attackCycles, int harmonics, int loopCycles = 1,
+                            std::vector<int> detune = {}, double detuneGain = 0.0) {
   MusicInstrument inst;
   inst.name = name;
   double f0 = MidiHz(midi);
   double rate = f0 * cycleLength;
-  int total = cycleLength * (attackCycles + 1);
+  int attack = cycleLength * attackCycles;
+  int total = attack + cycleLength * loopCycles;
   inst.wave.assign(total, 0.0f);
-  std::vector<double> sine(cycleLength);
+  struct Voice {
+    double cyclesPerSample;
+    double gain;
+    double phase;
+  };
+  std::vector<Voice> voices = {{1.0 / cycleLength, 1.0, 0.0}};
+  for (int d : detune)
+    voices.push_back({double(loopCycles + d) / loopCycles / cycleLength, detuneGain, Noise() * Pi});
   for (int h = 1; h <= harmonics; ++h) {
     for (int i = 0; i < total; ++i) {
-      // The loop cycle keeps the brightness of the moment it starts.
-      double t = std::min(i, cycleLength * attackCycles) / rate;
+      // The loop keeps the brightness of the moment it starts.
+      double t = std::min(i, attack) / rate;
       Partial p = spectrum(h, f0, t);
       if (p.amplitude == 0) continue;
-      double x = 2.0 * Pi * h * (i % cycleLength) / cycleLength + p.phase;
-      inst.wave[i] += float(p.amplitude * std::sin(x));
+      double sum = 0;
+      for (const Voice& v : voices) {
+        // Whole turns are taken out before the multiplication by 2 pi so
+        // that the phase stays exact over long samples.
+        double turns = h * v.cyclesPerSample * i;
+        sum += v.gain * std::sin(2.0 * Pi * (turns - std::floor(turns)) + p.phase + h * v.phase);
+      }
+      inst.wave[i] += float(p.amplitude * sum);
     }
   }
   Normalize(inst.wave, 0.98);
-  inst.loopStart = cycleLength * attackCycles;
-  inst.loopLength = cycleLength;
+  inst.loopStart = attack;
+  inst.loopLength = cycleLength * loopCycles;
   TuneSample(inst, rate, midi - 11);
   return inst;
 }
@@ -345,8 +363,9 @@ std::vector<MusicInstrument> SynthesizeInstruments() {
 
   // Lead: A-4 at 100 samples a cycle; a soft onset, a sustain, a short release
   // and a delayed vibrato.
-  MusicInstrument lead = BuildCycles("lead", LeadSpectrum, 69, 100, 132, 26);
-  lead.volume = 44;
+  // Two voices a turn either side over a 128-cycle loop: a slow chorus.
+  MusicInstrument lead = BuildCycles("lead", LeadSpectrum, 69, 100, 132, 26, 128, {-1, 1}, 0.45);
+  lead.volume = 50;
   lead.panning = 112;
   lead.volumeEnvelope.points = {{0, 40}, {2, 64}, {12, 54}, {40, 48}, {46, 0}};
   lead.volumeEnvelope.sustain = 3;
