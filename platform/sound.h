@@ -83,3 +83,7 @@ struct SoundBackend {
 // Replaces the backend for devices opened from now on; null restores the
 // built-in one. Not to be called while a device is open.
 void UseSoundBackend(const SoundBackend* backend);
+
+// The built-in backend (the system's sound output, or the silent stand-in),
+// for a replacement that wraps it.
+const SoundBackend* SystemSoundBackend();

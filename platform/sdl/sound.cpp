@@ -173,6 +173,8 @@ void UseSoundBackend(const SoundBackend* backend) {
     CurrentSoundBackend = backend ? backend : &SdlSoundBackend;
 }
 
+const SoundBackend* SystemSoundBackend() { return &SdlSoundBackend; }
+
 SoundDevice* OpenSoundDevice(const SoundFormat* format) { return CurrentSoundBackend->open(format); }
 
 int PrepareSoundBuffer(SoundDevice* device, SoundBuffer* buffer) {
