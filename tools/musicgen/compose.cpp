@@ -36,6 +36,7 @@ enum : uint8_t {
   ArpeggioEffect = 0x0,
   SlideUpEffect = 0x1,
   SlideDownEffect = 0x2,
+  TonePortamentoEffect = 0x3,
   PanningEffect = 0x8,
   VolumeSlideEffect = 0xA,
   SpeedEffect = 0xF,
@@ -98,7 +99,8 @@ void EffectRun(MusicPattern& p, int channel, int row0, int row1, uint8_t effect,
 
 // A melodic line, one whitespace-separated token per row from row0 on:
 // "." nothing, "^" key-off, a note name ("A-4"), optionally with a volume
-// (":40"). "|" only marks bars for the reader.
+// (":40"), or followed by ">" for a glide into it from the note before.
+// "|" only marks bars for the reader.
 void Line(MusicPattern& p, int channel, uint8_t instrument, int row0, const char* text) {
   int row = row0;
   const char* s = text;
@@ -110,6 +112,9 @@ void Line(MusicPattern& p, int channel, uint8_t instrument, int row0, const char
     std::string token(start, s);
     if (token == "^") {
       Put(p, row, channel, KeyOff, 0);
+    } else if (token.back() == '>') {
+      // Glide from the sounding note into this one within the row.
+      Put(p, row, channel, NoteNumber(token.c_str()), 0, -1, TonePortamentoEffect, 0x18);
     } else if (token != ".") {
       int volume = -1;
       size_t colon = token.find(':');
@@ -365,7 +370,7 @@ const char* const Hook =
     "A-4 . . C-5 . . E-5 . D-5 . C-5 . A-4 . . . |"
     "A-4 . . C-5 . . F-5 . E-5 . . . C-5 . . . |"
     "G-4 . . C-5 . . E-5 . G-5 . . . E-5 . . . |"
-    "D-5 . . . . . B-4 . G-4 . . . B-4 . D-5 .";
+    "D-5 . . . . . B-4> . G-4 . . . B-4 . D-5 .";
 
 MusicPattern Beat5() {
   MusicPattern p = NewPattern(64);
@@ -526,21 +531,21 @@ MusicPattern Theme12() {
 MusicPattern Theme13() {
   MusicPattern p = NewPattern(64);
   Drums(p, 0, 63, GrooveA);
-  Bassline(p, 0, {F, G, Em, Am}, Pump);
+  Bassline(p, 0, {F, G, Em, Am}, "R..oR.f.R..oR.f.");
   Drums(p, 60, 63, "SsSS");
   PadChords(p, HarmonyChannel, 0, {F, G, Em, Am}, 46);
   Line(p, LeadChannel, Lead, 0,
        "A-5 . . . . . G-5 . F-5 . . . E-5 . . . |"
        "D-5 . . . . . E-5 . F-5 . . . G-5 . . . |"
        "E-5 . . . . . . . B-4 . . . E-5 . G-5 . |"
-       "A-5 . . . . . . . . . . . G-5 . E-5 .");
+       "A-5> . . . . . . . . . . . G-5 . E-5 .");
   return p;
 }
 
 MusicPattern Theme14() {
   MusicPattern p = NewPattern(64);
   Drums(p, 0, 63, GrooveA);
-  Bassline(p, 0, {Dm, G, C, Am}, Pump);
+  Bassline(p, 0, {Dm, G, C, Am}, "R.o.R.o.R.RoR.o.");
   Drums(p, 60, 63, "S.ss");
   Arpeggio(p, HarmonyChannel, 0, {Dm, G, C, Am}, ArpBeats, 46);
   Line(p, LeadChannel, Lead, 0,
@@ -561,7 +566,7 @@ MusicPattern Theme15() {
        "C-6 . . . . . A-5 . F-5 . . . A-5 . . . |"
        "B-5 . . . . . G-5 . D-5 . . . G-5 . . . |"
        "A-5 . . . . . . . E-5 . . . C-6 . . . |"
-       "B-5 . . . A-5 . . . . . . . . . . .");
+       "B-5 . . . A-5> . . . . . . . . . . .");
   return p;
 }
 
