@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -122,19 +123,15 @@ TEST_F(StartedTextures, CompressedWhereTheDriverCan) {
     EXPECT_EQ(compressed, GL_TRUE);
 }
 
-// Draws a quad over the middle of the frame with the texture bound and the
-// colour set, and gives back the centre pixel.
-uint32_t DrawQuadWith(TextureId texture, float r, float g, float b) {
+// A quad over the middle half of the frame, the picture upright on it.
+void DrawMiddleQuad(TextureId texture, float r, float g, float b) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_2D);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
     glBindTexture(GL_TEXTURE_2D, texture);
     glColor4f(r, g, b, 1);
     glBegin(GL_QUADS);
@@ -151,6 +148,14 @@ uint32_t DrawQuadWith(TextureId texture, float r, float g, float b) {
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
+}
+
+// Draws the quad opaque over black and gives back its centre pixel.
+uint32_t DrawQuadWith(TextureId texture, float r, float g, float b) {
+    glDisable(GL_BLEND);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    DrawMiddleQuad(texture, r, g, b);
     TestFrame frame = ReadTestFrame();
     return TestFramePixel(frame, TestFrameWidth / 2, TestFrameHeight / 2) >> 8;  // 0xRRGGBB
 }
@@ -185,6 +190,46 @@ TEST_F(StartedTextures, BytesThatDoNotDecodeGiveTextureZeroAndAPlainQuad) {
     EXPECT_EQ(DrawQuadWith(0, 1.0f, 0.6f, 0.2f), 0xFF9933u);
     // while a real picture modulates it (the glow ball's middle is yellow-white)
     EXPECT_NE(DrawQuadWith(GlowBallTexture, 0.2f, 0.6f, 1.0f), 0x3399FFu);
+}
+
+// The taxi scene's two passes: the mask multiplies the frame, then the colour
+// picture is added. Around the taxi the scene must stay as it was, and inside
+// it nothing of the scene may show through.
+TEST_F(StartedTextures, TaxiCutOutKeepsTheSceneAroundTheTaxi) {
+    glClearColor(0.2f, 0.4f, 0.8f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_DST_COLOR, GL_ZERO);
+    DrawMiddleQuad(RickshawMaskTexture, 1, 1, 1);
+    glBlendFunc(GL_ONE, GL_ONE);
+    DrawMiddleQuad(RickshawTexture, 1, 1, 1);
+    glDisable(GL_BLEND);
+    TestFrame frame = ReadTestFrame();
+    WriteTestFramePng(frame, TestOutputPath("taxi-cut-out.png"));
+    // picture pixel (x, y) of the 277 x 360 taxi, as placed on the quad
+    auto at = [&](int x, int y) {
+        return TestFramePixel(frame, 256 + x * 512 / 277, 192 + y * 384 / 360) >> 8;
+    };
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int shift : {16, 8, 0})
+            if (std::abs((int)((a >> shift) & 255) - (int)((b >> shift) & 255)) > 10) return false;
+        return true;
+    };
+    const uint32_t scene = 0x3366CC;
+    struct Spot {
+        const char* what;
+        int x, y;
+    };
+    for (Spot outside : {Spot{"top left corner", 6, 6}, Spot{"between the wheels", 138, 340},
+                         Spot{"beside the hood", 10, 120}, Spot{"beside a wheel", 268, 320}})
+        EXPECT_TRUE(near(at(outside.x, outside.y), scene)) << outside.what << ": " << std::hex << at(outside.x, outside.y);
+    for (Spot inside : {Spot{"hood", 138, 50}, Spot{"left tyre", 52, 330}, Spot{"body", 60, 275}}) {
+        uint32_t p = at(inside.x, inside.y);
+        EXPECT_FALSE(near(p, scene)) << inside.what;
+        EXPECT_LT((int)(p & 255), 0x70) << inside.what << " lets the blue scene through: " << std::hex << p;
+    }
+    uint32_t plate = at(138, 262);
+    EXPECT_GT((int)((plate >> 16) & 255), 200) << std::hex << plate;  // the light number plate
 }
 
 }  // namespace

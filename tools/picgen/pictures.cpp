@@ -109,6 +109,27 @@ static void DrawTaxi(Canvas& c, bool mask) {
         else cairo_set_source_rgb(cr, r, g, b);
         cairo_fill(cr);
     };
+    // a curved panel: the colour, darker towards both sides and lit from the
+    // upper left, so the hood and the body look round rather than flat
+    auto fillRounded = [&](double r, double g, double b, double x0, double x1) {
+        if (mask) {
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_fill(cr);
+            return;
+        }
+        cairo_set_source_rgb(cr, r, g, b);
+        cairo_fill_preserve(cr);
+        cairo_pattern_t* p = cairo_pattern_create_linear(x0, 0, x1, 0);
+        cairo_pattern_add_color_stop_rgba(p, 0, 0, 0, 0, 0.55);
+        cairo_pattern_add_color_stop_rgba(p, 0.12, 0, 0, 0, 0.15);
+        cairo_pattern_add_color_stop_rgba(p, 0.32, 1, 1, 1, 0.14);
+        cairo_pattern_add_color_stop_rgba(p, 0.6, 0, 0, 0, 0.0);
+        cairo_pattern_add_color_stop_rgba(p, 0.9, 0, 0, 0, 0.3);
+        cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 0, 0.6);
+        cairo_set_source(cr, p);
+        cairo_fill(cr);
+        cairo_pattern_destroy(p);
+    };
     auto roundRect = [&](double x, double y, double w, double h, double r) {
         cairo_new_sub_path(cr);
         cairo_arc(cr, x + w - r, y + r, r, -Pi / 2, 0);
@@ -139,7 +160,7 @@ static void DrawTaxi(Canvas& c, bool mask) {
     cairo_curve_to(cr, 120, 24, 157, 24, 197, 34);
     cairo_curve_to(cr, 245, 50, 251, 120, 247, 200);
     cairo_close_path(cr);
-    fill(0.1, 0.1, 0.1);
+    fillRounded(0.16, 0.16, 0.17, 26, 251);
     if (!mask) {
         // the hood's seams and a lighter stripe
         cairo_set_line_width(cr, 2);
@@ -175,10 +196,12 @@ static void DrawTaxi(Canvas& c, bool mask) {
     cairo_line_to(cr, 37, 292);
     cairo_curve_to(cr, 33, 262, 34, 230, 38, 196);
     cairo_close_path(cr);
-    fill(0.16, 0.5, 0.2);
+    fillRounded(0.16, 0.5, 0.2, 33, 244);
     if (!mask) {
         cairo_rectangle(cr, 36, 196, 205, 42);
-        cairo_set_source_rgb(cr, 0.93, 0.76, 0.12);
+        fillRounded(0.93, 0.76, 0.12, 36, 241);
+        cairo_rectangle(cr, 36, 238, 205, 2);  // the seam between the colours
+        cairo_set_source_rgb(cr, 0.1, 0.25, 0.1);
         cairo_fill(cr);
         cairo_set_source_rgba(cr, 1, 1, 1, 0.18);
         cairo_rectangle(cr, 40, 200, 197, 6);
@@ -207,8 +230,13 @@ static void DrawTaxi(Canvas& c, bool mask) {
         cairo_show_text(cr, "AL 01");
         // bumper
         cairo_rectangle(cr, 40, 284, 197, 8);
-        cairo_set_source_rgb(cr, 0.55, 0.56, 0.58);
+        cairo_pattern_t* chrome = cairo_pattern_create_linear(0, 284, 0, 292);
+        cairo_pattern_add_color_stop_rgb(chrome, 0, 0.85, 0.86, 0.88);
+        cairo_pattern_add_color_stop_rgb(chrome, 0.5, 0.45, 0.46, 0.48);
+        cairo_pattern_add_color_stop_rgb(chrome, 1, 0.25, 0.25, 0.27);
+        cairo_set_source(cr, chrome);
         cairo_fill(cr);
+        cairo_pattern_destroy(chrome);
     }
     // exhaust pipe under the left of the bumper
     roundRect(70, 292, 22, 10, 4);
