@@ -3,16 +3,11 @@
 #include <cstring>
 
 #include "platform/heap.h"
+#include "player/interface.h"
 #include "player/loader.h"
 #include "player/playback.h"
 #include "player/reader.h"
 #include "player/sequencer.h"
-
-// The bits of PlayModule's flags.
-static constexpr uint32_t FromMemory = 1;
-static constexpr uint32_t FromFile = 2;
-static constexpr uint32_t EndAtSongEnd = 8;
-static constexpr uint32_t BeginPaused = 16;
 
 // Slot of the block rendered last; OutputBlockCount before the first one.
 static uint32_t RenderedSlot = OutputBlockCount;
@@ -23,15 +18,15 @@ bool LoadOfflineModule(const void* source, uintptr_t sizeOrModule, uint32_t flag
   if (source == nullptr) return false;
 
   ModuleReader reader{};
-  if (flags & FromMemory) {
+  if (flags & SourceMemory) {
     OpenMemoryReader(&reader, source, uint32_t(sizeOrModule));
-  } else if (flags & FromFile) {
+  } else if (flags & SourceFile) {
     OpenFileReader(&reader, static_cast<const char*>(source));
   } else {
     OpenResourceReader(&reader, static_cast<const char*>(source));
   }
-  PlayingOnce.store((flags & EndAtSongEnd) ? 1 : 0, std::memory_order_relaxed);
-  Paused.store((flags & BeginPaused) ? 1 : 0, std::memory_order_relaxed);
+  PlayingOnce.store((flags & PlayOnce) ? 1 : 0, std::memory_order_relaxed);
+  Paused.store((flags & StartPaused) ? 1 : 0, std::memory_order_relaxed);
   if (OutputVolume.load(std::memory_order_relaxed) == 0) OutputVolume.store(32768, std::memory_order_relaxed);
 
   PlayerHeap = CreatePrivateHeap(0);

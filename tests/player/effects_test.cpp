@@ -34,12 +34,12 @@ XmModule OneRow(uint8_t volume, uint8_t effect, uint8_t parameter, uint8_t sampl
 }
 
 TEST(Arpeggio, OffsetsFollowTheTickOnBothTables) {
-  ASSERT_TRUE(LoadSong(OneRow(0, 0, 0x37), OnceFlag));
+  ASSERT_TRUE(LoadSong(OneRow(0, 0, 0x37), PlayOnce));
   EXPECT_EQ(Collect(6, [](auto& c) { return c.pitchOffset; }), (V{0, 192, 448, 0, 192, 448}));
 
   XmModule amiga = OneRow(0, 0, 0x37);
   amiga.flags = 0;
-  ASSERT_TRUE(LoadSong(amiga, OnceFlag));
+  ASSERT_TRUE(LoadSong(amiga, PlayOnce));
   // Note 49 is n = 48 (period 1712); three and seven semitones up are
   // shorter periods, so the offsets are negative.
   EXPECT_EQ(Collect(6, [](auto& c) { return c.pitchOffset; }),
@@ -60,7 +60,7 @@ TEST(VolumeColumn, FirstAndLaterTickActions) {
       {0xD2, {32, 32, 32, 32, 32, 32}, 116}, {0xE2, {32, 32, 32, 32, 32, 32}, 140},
   };
   for (const Case& k : cases) {
-    ASSERT_TRUE(LoadSong(OneRow(k.v, 0, 0, 32), OnceFlag));
+    ASSERT_TRUE(LoadSong(OneRow(k.v, 0, 0, 32), PlayOnce));
     EXPECT_EQ(Collect(6, [](auto& c) { return c.volume; }), k.volumes) << std::hex << int(k.v);
     EXPECT_EQ(Channel(0).panning, k.panning) << std::hex << int(k.v);
   }
@@ -70,7 +70,7 @@ TEST(VolumeSlide, SlidesUnclampedAndRemembersItsParameter) {
   XmModule m = OneRow(0, 0xA, 0x40, 60);
   XmCellAt(m, 0, 1, 0) = {0, 0, 0, 0xA, 0x04};
   XmCellAt(m, 0, 2, 0) = {0, 0, 0, 0xA, 0x00};
-  ASSERT_TRUE(LoadSong(m, OnceFlag));
+  ASSERT_TRUE(LoadSong(m, PlayOnce));
   EXPECT_EQ(Collect(18, [](auto& c) { return c.volume; }),
             (V{60, 64, 68, 72, 76, 80, 80, 76, 72, 68, 64, 60, 60, 56, 52, 48, 44, 40}));
 }
@@ -78,7 +78,7 @@ TEST(VolumeSlide, SlidesUnclampedAndRemembersItsParameter) {
 TEST(Tremor, T21SoundsThreeTicksAndIsSilentForTwoAcrossRows) {
   XmModule m = OneRow(0, 0x1D, 0x21);
   XmCellAt(m, 0, 1, 0) = {0, 0, 0, 0x1D, 0x00};
-  ASSERT_TRUE(LoadSong(m, OnceFlag));
+  ASSERT_TRUE(LoadSong(m, PlayOnce));
   EXPECT_EQ(Collect(12, [](auto& c) { return c.voice->finalVolume; }),
             (V{127, 127, 127, 0, 0, 127, 127, 127, 0, 0, 127, 127}));
 }
@@ -97,7 +97,7 @@ TEST(Retrigger, MultiRetriggerAndE9OnTheirTicks) {
       {0xE, 0x90, {1, 0, 0, 0, 0, 0}, {64, 64, 64, 64, 64, 64}},
   };
   for (const Case& k : cases) {
-    ASSERT_TRUE(LoadSong(OneRow(0, k.effect, k.parameter), OnceFlag));
+    ASSERT_TRUE(LoadSong(OneRow(0, k.effect, k.parameter), PlayOnce));
     V triggers, volumes;
     for (int i = 0; i < 6; ++i) {
       StepTick();
@@ -129,7 +129,7 @@ TEST(NoteDelayAndCut, DelayStartsTheNoteOnItsTickAndCutSilencesIt) {
   };
   for (const Case& k : cases) {
     XmModule m = OneRow(0, 0xE, k.parameter);
-    ASSERT_TRUE(LoadSong(m, OnceFlag));
+    ASSERT_TRUE(LoadSong(m, PlayOnce));
     int started = -1;
     V volumes;
     for (int i = 0; i < 12; ++i) {
@@ -148,7 +148,7 @@ TEST(NoteDelay, ED0LeavesTheChannelAsTheRowFoundIt) {
   XmModule m = OneRow(0x30, 0, 0);  // volume 32 on row 0
   m.tempo = 2;
   XmCellAt(m, 0, 1, 0) = {61, 1, 0, 0xE, 0xD0};
-  ASSERT_TRUE(LoadSong(m, OnceFlag));
+  ASSERT_TRUE(LoadSong(m, PlayOnce));
   StepTick();
   StepTick();
   MixVoice* before = Channel(0).voice;
@@ -182,7 +182,7 @@ TEST(SampleOffset, StartsInsideTheSampleOrRewindsThePlayingVoice) {
     m.instruments.push_back(MakeXmInstrument(s));
     XmCellAt(m, 0, 0, 0) = {49, 1, 0, 0, 0};
     XmCellAt(m, 0, 1, 0) = {49, 1, 0, 9, k.parameter};
-    ASSERT_TRUE(LoadSong(m, OnceFlag));
+    ASSERT_TRUE(LoadSong(m, PlayOnce));
     StepTick();
     static int32_t frames[2 * 200];
     MixVoices(Song.voices, 2, frames, 200);
@@ -220,7 +220,7 @@ TEST(PitchEffects, PeriodsTickByTick) {
       {0x21, 0x33, {4608, 4608, 4608, 4608, 4608, 4608}},
   };
   for (const Case& k : cases) {
-    ASSERT_TRUE(LoadSong(OneRow(0, k.effect, k.parameter), OnceFlag));
+    ASSERT_TRUE(LoadSong(OneRow(0, k.effect, k.parameter), PlayOnce));
     EXPECT_EQ(Collect(6, [](auto& c) { return c.period; }), k.periods)
         << std::hex << int(k.effect) << " " << int(k.parameter);
   }
@@ -229,7 +229,7 @@ TEST(PitchEffects, PeriodsTickByTick) {
 TEST(TonePortamento, WithAnInstrumentRestoresVolumeButKeepsSlidingFromTheOldNote) {
   XmModule m = OneRow(0, 0xC, 0x20);  // volume 32
   XmCellAt(m, 0, 1, 0) = {61, 1, 0, 3, 0x10};
-  ASSERT_TRUE(LoadSong(m, OnceFlag));
+  ASSERT_TRUE(LoadSong(m, PlayOnce));
   for (int i = 0; i < 6; ++i) StepTick();
   EXPECT_EQ(Channel(0).volume, 32);
   V periods = Collect(6, [](auto& c) { return c.period; });
@@ -239,7 +239,7 @@ TEST(TonePortamento, WithAnInstrumentRestoresVolumeButKeepsSlidingFromTheOldNote
   // On a longer row it stops at the target.
   XmModule longer = m;
   longer.tempo = 16;
-  ASSERT_TRUE(LoadSong(longer, OnceFlag));
+  ASSERT_TRUE(LoadSong(longer, PlayOnce));
   for (int i = 0; i < 16; ++i) StepTick();
   periods = Collect(16, [](auto& c) { return c.period; });
   EXPECT_EQ(periods.back(), 3840);
@@ -251,7 +251,7 @@ TEST(SetFinetune, E54ChangesTheSampleForLaterNotes) {
   XmModule m = OneRow(0, 0xE, 0x54);
   XmCellAt(m, 0, 1, 0) = {41, 1, 0, 0, 0};
   m.tempo = 1;
-  ASSERT_TRUE(LoadSong(m, OnceFlag));
+  ASSERT_TRUE(LoadSong(m, PlayOnce));
   StepTick();
   EXPECT_EQ(Channel(0).period, 4608);  // this row's note already had its period
   StepTick();
@@ -262,7 +262,7 @@ TEST(SetFinetune, NeverChangesTheSharedEmptySample) {
   XmModule m = MakeXmModule(1, 2);
   m.tempo = 1;
   XmCellAt(m, 0, 0, 0) = {49, 0, 0, 0xE, 0x57};  // no instruments at all
-  ASSERT_TRUE(LoadSong(m, OnceFlag));
+  ASSERT_TRUE(LoadSong(m, PlayOnce));
   StepTick();
   EXPECT_EQ(EmptySample->finetune, 0);
 }
@@ -282,7 +282,7 @@ TEST(KeyOff, StaysReleasedHoweverManyKeyOffsCome) {
 TEST(Slides, RunningForeverNeitherOverflowNorWrap) {
   XmModule m = OneRow(0x7F, 0x2, 0xFF);
   XmCellAt(m, 0, 1, 0) = {0, 0, 0x6F, 0xE, 0x1F};
-  ASSERT_TRUE(LoadSong(m, OnceFlag));
+  ASSERT_TRUE(LoadSong(m, PlayOnce));
   StepTick();
   Channel(0).period = INT_MAX - 10;
   Channel(0).volume = INT_MAX - 10;
@@ -326,7 +326,7 @@ TEST(WaveValue, SineSquareAndFallingRamp) {
 }
 
 TEST(Vibrato, ItsPitchOffsetIsHalfTheWave) {
-  ASSERT_TRUE(LoadSong(OneRow(0, 4, 0x88), OnceFlag));
+  ASSERT_TRUE(LoadSong(OneRow(0, 4, 0x88), PlayOnce));
   // Speed 8, depth 8: positions 0, 8, 16, ...; sine 0, 90, 127, 90, 0, -90
   // scaled by 8 / 32 and halved.
   EXPECT_EQ(Collect(6, [](auto& c) { return c.pitchOffset; }), (V{0, 11, 15, 11, 0, -12}));

@@ -35,7 +35,7 @@ std::vector<int32_t> VolumeLevels(int ticks) {
 }
 
 TEST(VolumeEnvelope, FallsLinearlyBetweenTwoPointsAndEndsAtTheLast) {
-  ASSERT_TRUE(LoadSong(EnvelopeModule(Envelope({{0, 64}, {10, 0}})), OnceFlag));
+  ASSERT_TRUE(LoadSong(EnvelopeModule(Envelope({{0, 64}, {10, 0}})), PlayOnce));
   EXPECT_EQ(VolumeLevels(10), (std::vector<int32_t>{64, 57, 51, 44, 38, 32, 25, 19, 12, 6}));
   EXPECT_FALSE(Channel(0).volumeEnvelopeEnded);
   StepTick();
@@ -50,7 +50,7 @@ TEST(VolumeEnvelope, HoldsAtTheSustainPointUntilTheKeyIsReleased) {
   m.instruments[0].volumeEnvelope.sustainPoint = 1;
   m.tempo = 10;
   XmCellAt(m, 0, 1, 0) = {97, 0, 0, 0, 0};  // key-off on row 1, tick 10
-  ASSERT_TRUE(LoadSong(m, OnceFlag));
+  ASSERT_TRUE(LoadSong(m, PlayOnce));
   EXPECT_EQ(VolumeLevels(10), (std::vector<int32_t>{0, 16, 32, 48, 64, 64, 64, 64, 64, 64}));
   EXPECT_EQ(VolumeLevels(5), (std::vector<int32_t>{64, 56, 48, 40, 32}));
   EXPECT_TRUE(Channel(0).volumeEnvelopeEnded);
@@ -62,7 +62,7 @@ TEST(VolumeEnvelope, LoopKeepsRunningAfterTheKeyOff) {
   m.instruments[0].volumeEnvelope.loopEnd = 2;
   m.tempo = 6;
   XmCellAt(m, 0, 1, 0) = {97, 0, 0, 0, 0};
-  ASSERT_TRUE(LoadSong(m, OnceFlag));
+  ASSERT_TRUE(LoadSong(m, PlayOnce));
   EXPECT_EQ(VolumeLevels(12), (std::vector<int32_t>{64, 32, 0, 32, 64, 32, 0, 32, 64, 32, 0, 32}));
 }
 
@@ -130,7 +130,7 @@ TEST(KeyOff, SilencesANoteWithoutVolumeEnvelopeOnItsRowEvenWithoutFadeout) {
   XmCellAt(m, 0, 0, 0) = {49, 1, 0, 0, 0};
   XmCellAt(m, 0, 1, 0) = {97, 0, 0, 0, 0};
   XmCellAt(m, 0, 2, 0) = {49, 0, 0, 0, 0};  // a note without instrument stays released
-  ASSERT_TRUE(LoadSong(m, OnceFlag));
+  ASSERT_TRUE(LoadSong(m, PlayOnce));
   for (int i = 0; i < 3; ++i) StepTick();
   EXPECT_EQ(Channel(0).voice->finalVolume, 127);
   StepTick();
@@ -178,7 +178,7 @@ TEST(NotePeriod, ANoteTakesItsSamplesRelativeNoteAndFinetune) {
     m.instruments[0].samples[0].relativeNote = 28;
     m.instruments[0].samples[0].finetune = linear ? 100 : 0;
     XmCellAt(m, 0, 0, 0) = {linear ? uint8_t(49) : uint8_t(21), 1, 0, 0, 0};
-    ASSERT_TRUE(LoadSong(m, OnceFlag));
+    ASSERT_TRUE(LoadSong(m, PlayOnce));
     StepTick();
     EXPECT_EQ(Channel(0).period, linear ? 2766 : 1712);
     EXPECT_EQ(Channel(0).notePeriod, Channel(0).period);
@@ -240,7 +240,7 @@ TEST(PanningEnvelope, ItsExtremesPanANoteFullyLeftAndRight) {
     XmModule m = ToneModule(1, 2);
     m.instruments[0].panningEnvelope = Envelope({{0, y}, {10, y}});
     XmCellAt(m, 0, 0, 0) = {49, 1, 0, 0, 0};
-    ASSERT_TRUE(LoadSong(m, OnceFlag));
+    ASSERT_TRUE(LoadSong(m, PlayOnce));
     StepTick();
     EXPECT_EQ(Channel(0).voice->finalPanning, y == 0 ? 0 : 255);
   }
@@ -264,7 +264,7 @@ TEST(AutoVibrato, SineOfDepth16GivesPlusAndMinus16AndSweepsIn) {
   m.instruments[0].autoVibratoDepth = 16;
   m.instruments[0].autoVibratoRate = 64;
   XmCellAt(m, 0, 0, 0) = {49, 1, 0, 0, 0};
-  ASSERT_TRUE(LoadSong(m, OnceFlag));
+  ASSERT_TRUE(LoadSong(m, PlayOnce));
   std::vector<int32_t> offsets;
   for (int i = 0; i < 8; ++i) {
     StepTick();
@@ -276,7 +276,7 @@ TEST(AutoVibrato, SineOfDepth16GivesPlusAndMinus16AndSweepsIn) {
   m.instruments[0].autoVibratoSweep = 4;
   m.instruments[0].autoVibratoRate = 0;
   m.instruments[0].autoVibratoType = 1;  // square: +64 all along
-  ASSERT_TRUE(LoadSong(m, OnceFlag));
+  ASSERT_TRUE(LoadSong(m, PlayOnce));
   offsets.clear();
   for (int i = 0; i < 6; ++i) {
     StepTick();

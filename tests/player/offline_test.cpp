@@ -50,10 +50,10 @@ TEST(OfflineLoad, FailedLoadsLeaveNothingLoaded) {
     uintptr_t size;
     uint32_t flags;
   } cases[] = {
-      {"null source", nullptr, 100, MemoryFlag},
-      {"rejected module", image.data(), image.size(), MemoryFlag},
-      {"image cut before its header", image.data(), 40, MemoryFlag},
-      {"missing file", "/nonexistent/alefest/song.xm", 0, FileFlag},
+      {"null source", nullptr, 100, SourceMemory},
+      {"rejected module", image.data(), image.size(), SourceMemory},
+      {"image cut before its header", image.data(), 40, SourceMemory},
+      {"missing file", "/nonexistent/alefest/song.xm", 0, SourceFile},
       {"unknown resource", "no such module", 0, 0},
   };
   for (const Case& k : cases) {
@@ -75,9 +75,9 @@ TEST(OfflineLoad, FileSourceRendersLikeTheMemoryImage) {
   ASSERT_EQ(std::fwrite(image.data(), 1, image.size(), f), image.size());
   std::fclose(f);
 
-  ASSERT_TRUE(LoadOfflineModule(image.data(), image.size(), MemoryFlag));
+  ASSERT_TRUE(LoadOfflineModule(image.data(), image.size(), SourceMemory));
   Blocks fromMemory = Render(60);
-  ASSERT_TRUE(LoadOfflineModule(path.c_str(), 0, FileFlag));
+  ASSERT_TRUE(LoadOfflineModule(path.c_str(), 0, SourceFile));
   Blocks fromFile = Render(60);
   std::remove(path.c_str());
   ASSERT_EQ(fromMemory.size(), 60u);

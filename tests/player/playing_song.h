@@ -7,17 +7,12 @@
 #include <vector>
 
 #include "player/channel.h"
+#include "player/interface.h"
 #include "player/module.h"
 #include "player/offline.h"
 #include "player/playback.h"
 #include "player/sequencer.h"
 #include "tools/xmwriter/xmwriter.h"
-
-// The flag bits PlayModule and the offline entry take.
-inline constexpr uint32_t MemoryFlag = 1;
-inline constexpr uint32_t FileFlag = 2;
-inline constexpr uint32_t OnceFlag = 8;
-inline constexpr uint32_t PausedFlag = 16;
 
 // An 8-bit square wave of the given length, without loop.
 inline XmSample SquareSample(uint32_t length = 1000, uint8_t volume = 64) {
@@ -41,7 +36,7 @@ inline XmModule ToneModule(uint16_t channels, uint16_t rows, uint16_t speed = 6)
 inline bool LoadSong(const XmModule& module, uint32_t flags = 0) {
   static std::vector<uint8_t> image;
   image = WriteXm(module);
-  return LoadOfflineModule(image.data(), image.size(), MemoryFlag | flags);
+  return LoadOfflineModule(image.data(), image.size(), SourceMemory | flags);
 }
 
 inline ChannelState& Channel(uint32_t i) { return Song.channels[i]; }

@@ -215,7 +215,7 @@ TEST(SongEnd, PlayOnceEndsAtTheLastRowsFirstTickAndReleasesEverything) {
     XmModule m = ToneModule(1, k.rows, k.speed);
     m.name = "ending song";
     for (uint16_t r = 0; r < k.rows; ++r) XmCellAt(m, 0, r, 0) = {49, 1, 0, 0, 0};
-    ASSERT_TRUE(LoadSong(m, OnceFlag));
+    ASSERT_TRUE(LoadSong(m, PlayOnce));
     ASSERT_STREQ(ModuleTitle, "ending song");
     static int16_t block[2048];
     int blocks = 0;
@@ -293,7 +293,7 @@ TEST(PositionRing, EachBlockPublishesItsEndPositionAndLevelsInItsSlot) {
 TEST(PositionRing, WhilePausedSilenceIsMixedAndThePositionStandsStill) {
   XmModule m = ToneModule(1, 64, 1);
   XmCellAt(m, 0, 0, 0) = {49, 1, 0, 0, 0};
-  ASSERT_TRUE(LoadSong(m, PausedFlag));
+  ASSERT_TRUE(LoadSong(m, StartPaused));
   static int16_t block[2048];
   for (int k = 0; k < 20; ++k) {
     std::memset(block, 1, sizeof block);
