@@ -1,5 +1,6 @@
 #include "player/loader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/heap.h"
@@ -188,7 +189,11 @@ void ReadSampleData(ModuleReader* reader, SampleRecord* s) {
         data[i + 1] = int16_t(uint16_t(running << 8));
       }
     }
-    std::memset(data + delivered, 0, bufferBytes - 2 * size_t(delivered));
+    // Below the packed bytes the buffer is still zero from the heap; only
+    // what is left of them needs clearing (touching all of a long sample that
+    // the source cut short would cost memory for nothing).
+    size_t clearFrom = std::max(2 * size_t(delivered), bufferBytes - packedBytes);
+    std::memset(bytes + clearFrom, 0, bufferBytes - clearFrom);
   } else {
     if (s->is16Bit) {
       uint32_t got = ReadModuleBytes(reader, bytes, 2 * n);
