@@ -340,3 +340,61 @@ TEST_F(TextTest, TypedLineIsAlwaysGreenAndLeavesTheRenderStateAsFound) {
 }
 
 } // namespace
+
+namespace {
+
+// The real picture font: a tile shows its glyph upright, and the blank adds
+// nothing. Drawn close (depth -2) so a tile covers about 140 pixels.
+class RealGlyphTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(OpenTestGlContext()) << TestGlContextError();
+        LoadGlyphTextures();
+    }
+    void SetUp() override {
+        ASSERT_NE(BlankGlyphTexture, 0u);
+        SetDemoProjection();
+        glEnable(GL_TEXTURE_2D);
+        DemoStage = 0; // white
+    }
+    void TearDown() override {
+        DemoStage = 1;
+        glDisable(GL_TEXTURE_2D);
+    }
+
+    struct Light {
+        double total;   // sum of green over the tile
+        double centreY; // where that light sits, in pixels from the tile's centre, up positive
+    };
+    static Light LightOf(const char* text) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        DrawTextLine(text, 0.0f, 0.0f, -2.0f);
+        TestFrame frame = ReadTestFrame();
+        Light light = {0, 0};
+        // The first tile is centred on the screen centre, 2 units of 4.6 tan 50.
+        for (int y = 384 - 70; y < 384 + 70; ++y)
+            for (int x = 512 - 50; x < 512 + 50; ++x) {
+                const double g = (TestFramePixel(frame, x, y) >> 16) & 0xFF;
+                light.total += g;
+                light.centreY += g * (384 - y);
+            }
+        if (light.total > 0) light.centreY /= light.total;
+        return light;
+    }
+};
+
+TEST_F(RealGlyphTest, GlyphsStandUprightAndTheBlankShowsNothing) {
+    EXPECT_EQ(LightOf(" ").total, 0.0);
+    EXPECT_EQ(LightOf("").total, 0.0);
+    const Light fullStop = LightOf(". "), apostrophe = LightOf("' "), underscore = LightOf("_ ");
+    ASSERT_GT(fullStop.total, 1000.0);
+    ASSERT_GT(apostrophe.total, 1000.0);
+    ASSERT_GT(underscore.total, 1000.0);
+    EXPECT_LT(fullStop.centreY, -5.0) << "the full stop sits low";
+    EXPECT_LT(underscore.centreY, fullStop.centreY) << "the underscore sits lowest";
+    EXPECT_GT(apostrophe.centreY, 15.0) << "the apostrophe sits high";
+    EXPECT_GT(LightOf("m ").total, LightOf(". ").total);
+}
+
+} // namespace
