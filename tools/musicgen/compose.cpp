@@ -8,8 +8,8 @@
 //   4      4        sphere swarm                 the beat comes in
 //   5      5        tile curtain                 the lead hook
 //   6, 7   10, 10   curtain; rickshaw rows 31-44 drive fill, a break on row 45
-//   8, 9   11, 11   globe; the dive from row 14  a falling sweep from row 14
-//   10, 11 6, 7     "join us"                    half-time, pad and soft lead
+//   8, 9   11, 11   globe; smoke, dive from 14   a puff on row 6, a falling sweep from row 14
+//   10, 11 6, 7     "join us"                    half-time, pad, soft lead, a chime per line
 //   12-14  8, 8, 8  tunnel, glow from row 57     a build that lands on row 57
 //   15-20  9, 12, 13, 12, 14, 15  invitation     the theme (pattern 12 slows to speed 7)
 //   21     16       credits end                  the last chord, let go
@@ -422,6 +422,9 @@ MusicPattern Globe11() {
   BassBar(p, 16, 31, G, "R.......R...R...");
   Bassline(p, 2, {Am, E}, Drive);
   Arpeggio(p, HarmonyChannel, 0, {F}, ArpBeats, 46);
+  // The smoke puffs of rows 6 to 8: a breath of wind between two strokes.
+  Put(p, 6, HarmonyChannel, NoteNumber("C-5"), Wind, 30);
+  Effect(p, 7, HarmonyChannel, VolumeSlideEffect, 0x04);
   Put(p, 14, HarmonyChannel, NoteNumber("C-6"), Wind, 44);
   EffectRun(p, HarmonyChannel, 14, 31, SlideDownEffect, 0x06);
   VolumeRamp(p, HarmonyChannel, 15, 31, 44, 8);
@@ -439,10 +442,19 @@ MusicPattern Globe11() {
 const char* const HalfTime = "K.h...h.s.h...h.";
 const char* const BassCalm = "R.....f.R...o...";
 
+// The address lines appear one after the other on rows 0, 15, 30 and 45: a
+// chime on the drum channel greets each of the last three.
+void AddressChimes(MusicPattern& p, const char* a, const char* b, const char* c) {
+  Put(p, 15, DrumChannel, NoteNumber(a), Pluck, 30);
+  Put(p, 30, DrumChannel, NoteNumber(b), Pluck, 30);
+  Put(p, 45, DrumChannel, NoteNumber(c), Pluck, 30);
+}
+
 MusicPattern Calm6() {
   MusicPattern p = NewPattern(64);
   Drums(p, 0, 63, HalfTime);
   Bassline(p, 0, {F, G, Em, Am}, BassCalm);
+  AddressChimes(p, "C-6", "D-6", "B-5");
   PadChords(p, HarmonyChannel, 0, {F, G, Em, Am}, 50);
   Line(p, LeadChannel, Lead, 0,
        "A-4 . . . . . . . C-5 . . . . . . . |"
@@ -457,6 +469,7 @@ MusicPattern Calm7() {
   MusicPattern p = NewPattern(64);
   Drums(p, 0, 63, HalfTime);
   Bassline(p, 0, {Dm, G, C, E}, BassCalm);
+  AddressChimes(p, "A-5", "B-5", "E-6");
   SnareRoll(p, 56, 63, 1, 14, 40);
   PadChords(p, HarmonyChannel, 0, {Dm, G, C, E}, 50);
   Line(p, LeadChannel, Lead, 0,
