@@ -24,6 +24,8 @@ constexpr uint32_t MessageQuit = 0x0012;
 constexpr uint32_t MessageKeyDown = 0x0100;
 constexpr uint32_t MessageKeyUp = 0x0101;
 constexpr uint32_t MessageChar = 0x0102;
+constexpr uint32_t MessageSysKeyDown = 0x0104; // a key pressed with Alt held
+constexpr uint32_t MessageSysKeyUp = 0x0105;
 constexpr uint32_t MessageMouseMove = 0x0200;
 constexpr uint32_t MessageButtonDown = 0x0201;
 constexpr uint32_t MessageButtonUp = 0x0202;
@@ -82,8 +84,9 @@ void TranslateWindowMessage(const WindowMessage* message);
 intptr_t DispatchWindowMessage(const WindowMessage* message);
 // Asks the loop to end: a quit message carrying exitCode.
 void PostQuit(int exitCode);
-// What a window does with a message its procedure leaves alone: closing
-// destroys the window, everything else is ignored (result 0).
+// What a window does with a message its procedure leaves alone: Alt+F4 sends
+// the window a close message, closing destroys the window, everything else is
+// ignored (result 0).
 intptr_t DefaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t wParam,
                                 intptr_t lParam);
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -158,7 +159,8 @@ bool PutTextOnClipboard(const char* text, size_t size) {
     served.latin1.assign(text, strnlen(text, size));
     served.utf8 = Latin1ToUtf8(served.latin1);
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && std::strcmp(driver, "x11") == 0) return ServeFromBackground(served);
+    bool onX11 = driver ? std::strcmp(driver, "x11") == 0 : std::getenv("DISPLAY") != nullptr;
+    if (onX11) return ServeFromBackground(served);
     // Other desktops keep the text themselves once it is given to them.
     return SDL_SetClipboardText(served.utf8.c_str()) == 0;
 }

@@ -58,7 +58,10 @@ bool MessageFromEvent(const SDL_Event& event, WindowMessage* message) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         bool down = event.type == SDL_KEYDOWN;
-        message->message = down ? MessageKeyDown : MessageKeyUp;
+        // Keys pressed with Alt held are system keys (Alt+F4 closes the window).
+        bool system = event.key.keysym.mod & KMOD_ALT;
+        message->message = down ? (system ? MessageSysKeyDown : MessageKeyDown)
+                                : (system ? MessageSysKeyUp : MessageKeyUp);
         message->wParam = KeyCodeOf(event.key.keysym.sym);
         // Repeat count 1, the scan code, "was down before" and "being released".
         intptr_t bits = 1 | (intptr_t(event.key.keysym.scancode & 0xFF) << 16);
@@ -254,7 +257,13 @@ void PostQuit(int exitCode) {
     QuitExitCode = exitCode;
 }
 
-intptr_t DefaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t, intptr_t) {
+intptr_t DefaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t wParam,
+                                intptr_t) {
+    if (!window) return 0;
+    if (message == MessageSysKeyDown && wParam == KeyF4) {
+        // Alt+F4 is a close request, handed straight to the window's procedure.
+        return window->procedure(window, MessageClose, 0, 0);
+    }
     if (message == MessageClose) DestroyPopupWindow(window);
     return 0;
 }

@@ -1,0 +1,138 @@
+#include "platform/render_context.h"
+
+#include <GL/gl.h>
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/x_display.h"
+
+namespace {
+
+intptr_t PlainProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    return DefaultWindowProcedure(window, message, wParam, lParam);
+}
+
+PixelFormatRequest DemoRequest() {
+    PixelFormatRequest r = {};
+    r.size = 40;
+    r.version = 1;
+    r.flags = PixelFormatDrawToWindow | PixelFormatSupportOpenGL | PixelFormatDoubleBuffer;
+    r.pixelType = PixelTypeRgba;
+    r.colorBits = 32;
+    r.depthBits = 16;
+    r.layerType = LayerMainPlane;
+    return r;
+}
+
+class RenderContextService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(EnsureXDisplay(&why)) << why;
+        static bool registered = false;
+        if (!registered) {
+            WindowClass testClass = {"alefesttest", true, PlainProcedure};
+            ASSERT_TRUE(RegisterWindowClass(&testClass)) << WindowServiceError();
+            registered = true;
+        }
+        window = CreatePopupWindow("alefesttest", "context test", 640, 480);
+        ASSERT_NE(window, nullptr) << WindowServiceError();
+        deviceContext = GetDeviceContext(window);
+    }
+    void TearDown() override {
+        SetSwapHook(nullptr);
+        MakeRenderContextCurrent(nullptr, nullptr);
+        if (renderContext) DeleteRenderContext(renderContext);
+        if (window) DestroyPopupWindow(window);
+    }
+    WindowHandle window = nullptr;
+    DeviceContext deviceContext = nullptr;
+    RenderContext renderContext = nullptr;
+};
+
+TEST_F(RenderContextService, ChoosesTheOfferedFormatOnlyForRequestsItMeets) {
+    struct Case {
+        const char* what;
+        void (*change)(PixelFormatRequest&);
+        int expected;
+    };
+    const Case cases[] = {
+        {"the demo's request", [](PixelFormatRequest&) {}, 1},
+        {"less depth", [](PixelFormatRequest& r) { r.depthBits = 0; }, 1},
+        {"24 depth bits", [](PixelFormatRequest& r) { r.depthBits = 24; }, 1},
+        {"single-buffered is served double", [](PixelFormatRequest& r) { r.flags &= ~PixelFormatDoubleBuffer; }, 1},
+        {"32 depth bits", [](PixelFormatRequest& r) { r.depthBits = 32; }, 0},
+        {"alpha bits", [](PixelFormatRequest& r) { r.alphaBits = 8; }, 0},
+        {"stencil bits", [](PixelFormatRequest& r) { r.stencilBits = 8; }, 0},
+        {"accumulation bits", [](PixelFormatRequest& r) { r.accumBits = 32; }, 0},
+        {"no OpenGL", [](PixelFormatRequest& r) { r.flags &= ~PixelFormatSupportOpenGL; }, 0},
+        {"not for a window", [](PixelFormatRequest& r) { r.flags &= ~PixelFormatDrawToWindow; }, 0},
+        {"colour index", [](PixelFormatRequest& r) { r.pixelType = 1; }, 0},
+        {"48 colour bits", [](PixelFormatRequest& r) { r.colorBits = 48; }, 0},
+    };
+    for (const Case& c : cases) {
+        PixelFormatRequest r = DemoRequest();
+        c.change(r);
+        EXPECT_EQ(ChoosePixelFormatIndex(deviceContext, &r), c.expected) << c.what;
+    }
+    EXPECT_EQ(GetDeviceContext(window), deviceContext) << "the window owns one device context";
+}
+
+TEST_F(RenderContextService, NeedsAFormatBeforeAContextAndTakesItOnce) {
+    PixelFormatRequest r = DemoRequest();
+    EXPECT_EQ(CreateRenderContext(deviceContext), nullptr) << "no format yet";
+    EXPECT_FALSE(ApplyPixelFormat(deviceContext, 0, &r));
+    EXPECT_FALSE(ApplyPixelFormat(deviceContext, 2, &r));
+    EXPECT_TRUE(ApplyPixelFormat(deviceContext, ChoosePixelFormatIndex(deviceContext, &r), &r));
+    EXPECT_FALSE(ApplyPixelFormat(deviceContext, 1, &r)) << "a surface's format is set once";
+    renderContext = CreateRenderContext(deviceContext);
+    ASSERT_NE(renderContext, nullptr);
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr) << "creating does not make it current";
+}
+
+int Swaps = 0;
+DeviceContext SwappedContext = nullptr;
+void CountSwap(DeviceContext dc) {
+    ++Swaps;
+    SwappedContext = dc;
+}
+
+TEST_F(RenderContextService, MakesACurrentDoubleBufferedContextWhoseSwapsCanBeWatched) {
+    PixelFormatRequest r = DemoRequest();
+    ASSERT_TRUE(ApplyPixelFormat(deviceContext, ChoosePixelFormatIndex(deviceContext, &r), &r));
+    renderContext = CreateRenderContext(deviceContext);
+    ASSERT_NE(renderContext, nullptr);
+    ASSERT_TRUE(MakeRenderContextCurrent(deviceContext, renderContext));
+    EXPECT_EQ(SDL_GL_GetSwapInterval(), 0);
+
+    GLint red = 0, green = 0, blue = 0, depth = 0, viewport[4] = {};
+    GLboolean doubleBuffered = GL_FALSE;
+    glGetIntegerv(GL_RED_BITS, &red);
+    glGetIntegerv(GL_GREEN_BITS, &green);
+    glGetIntegerv(GL_BLUE_BITS, &blue);
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(red + green + blue, 24);
+    EXPECT_GE(depth, 16);
+    EXPECT_EQ(doubleBuffered, GL_TRUE);
+    EXPECT_EQ(viewport[2], 640) << "the viewport is the window's size";
+    EXPECT_EQ(viewport[3], 480);
+    // Compatibility profile: the fixed-function calls of OpenGL 1.1 work.
+    glMatrixMode(GL_MODELVIEW);
+    glPushAttrib(0xFFFFF);
+    glPopAttrib();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    SetSwapHook(CountSwap);
+    SwapDeviceBuffers(deviceContext);
+    EXPECT_EQ(Swaps, 1);
+    EXPECT_EQ(SwappedContext, deviceContext);
+
+    EXPECT_TRUE(MakeRenderContextCurrent(nullptr, nullptr));
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+}
+
+} // namespace
