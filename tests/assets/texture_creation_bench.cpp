@@ -37,12 +37,11 @@ void Decode(benchmark::State& state) {
     }
 }
 
-void CreateAll(benchmark::State& state, unsigned int flags) {
+void CreateAll(benchmark::State& state, unsigned int flags, std::vector<const SceneTexture*> pictures = AllPictures()) {
     if (!OpenTestGlContext()) {
         state.SkipWithError(TestGlContextError().c_str());
         return;
     }
-    auto pictures = AllPictures();
     std::vector<GLuint> made(pictures.size());
     for (auto _ : state) {
         for (size_t i = 0; i < pictures.size(); ++i)
@@ -65,6 +64,20 @@ void DecodeUploadFlipPowerOfTwoMipmaps(benchmark::State& state) {
 }
 void DecodeUploadFlipPowerOfTwoMipmapsDxt(benchmark::State& state) {
     CreateAll(state, SOIL_FLAG_INVERT_Y | SOIL_FLAG_MIPMAPS | SOIL_FLAG_COMPRESS_TO_DXT);
+}
+
+// The same with the demo's flags, for the four aerial pictures alone and for
+// the picture-font group alone: which pictures the time goes to.
+const unsigned int DemoFlags = SOIL_FLAG_INVERT_Y | SOIL_FLAG_MIPMAPS | SOIL_FLAG_COMPRESS_TO_DXT;
+void AerialFour(benchmark::State& state) {
+    std::vector<const SceneTexture*> aerial;
+    for (int i = 6; i < 10; ++i) aerial.push_back(&SceneTextureTable[i]);
+    CreateAll(state, DemoFlags, aerial);
+}
+void FontGroup(benchmark::State& state) {
+    std::vector<const SceneTexture*> font;
+    for (const SceneTexture& e : GlyphTextureTable) font.push_back(&e);
+    CreateAll(state, DemoFlags, font);
 }
 
 // The demo's own two start-up calls, for comparison with the last line above.
@@ -90,6 +103,8 @@ BENCHMARK(DecodeUpload)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAg
 BENCHMARK(DecodeUploadFlipPowerOfTwo)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(DecodeUploadFlipPowerOfTwoMipmaps)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(DecodeUploadFlipPowerOfTwoMipmapsDxt)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(AerialFour)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(FontGroup)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(SceneAndGlyphGroups)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 }  // namespace
