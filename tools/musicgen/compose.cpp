@@ -33,147 +33,170 @@ constexpr int BarRows = 16;
 enum : int { DrumChannel = 0, BassChannel = 1, HarmonyChannel = 2, LeadChannel = 3 };
 
 enum : uint8_t {
-  ArpeggioEffect = 0x0,
-  SlideUpEffect = 0x1,
-  SlideDownEffect = 0x2,
-  TonePortamentoEffect = 0x3,
-  PanningEffect = 0x8,
-  VolumeSlideEffect = 0xA,
-  SpeedEffect = 0xF,
+    ArpeggioEffect = 0x0,
+    SlideUpEffect = 0x1,
+    SlideDownEffect = 0x2,
+    TonePortamentoEffect = 0x3,
+    PanningEffect = 0x8,
+    VolumeSlideEffect = 0xA,
+    SpeedEffect = 0xF,
 };
 
-MusicCell& At(MusicPattern& p, int row, int channel) {
-  if (row < 0 || row >= p.rows) {
-    std::fprintf(stderr, "musicgen: row %d outside a pattern of %d rows\n", row, p.rows);
-    std::exit(1);
-  }
-  return p.cells[row * SongChannels + channel];
+MusicCell& GetCell(MusicPattern& p, int row, int channel) {
+    if (row < 0 || row >= p.rows) {
+        std::fprintf(stderr, "musicgen: row %d outside a pattern of %d rows\n", row, p.rows);
+        std::exit(1);
+    }
+    return p.cells[row * SongChannels + channel];
 }
 
 // Note number from a tracker name such as "A-4" or "C#5" (C-4 = 49).
-uint8_t NoteNumber(const char* name) {
-  static const char letters[] = "C-C#D-D#E-F-F#G-G#A-A#B-";
-  for (int i = 0; i < 12; ++i) {
-    if (std::strncmp(letters + 2 * i, name, 2) == 0) {
-      int octave = name[2] - '0';
-      return uint8_t(octave * 12 + i + 1);
+uint8_t ParseNote(const char* name) {
+    static const char letters[] = "C-C#D-D#E-F-F#G-G#A-A#B-";
+    for (int i = 0; i < 12; ++i) {
+        if (std::strncmp(letters + 2 * i, name, 2) == 0) {
+            int octave = name[2] - '0';
+            return uint8_t(octave * 12 + i + 1);
+        }
     }
-  }
-  std::fprintf(stderr, "musicgen: bad note name %s\n", name);
-  std::exit(1);
+    std::fprintf(stderr, "musicgen: bad note name %s\n", name);
+    std::exit(1);
 }
 
-uint8_t VolumeByte(int volume) { return uint8_t(0x10 + volume); }
-
-void Put(MusicPattern& p, int row, int channel, uint8_t note, uint8_t instrument, int volume = -1,
-         uint8_t effect = 0, uint8_t param = 0) {
-  MusicCell& c = At(p, row, channel);
-  c.note = note;
-  c.instrument = instrument;
-  if (volume >= 0) c.volume = VolumeByte(volume);
-  c.effect = effect;
-  c.param = param;
+uint8_t EncodeVolume(int volume) {
+    return uint8_t(0x10 + volume);
 }
 
-void Effect(MusicPattern& p, int row, int channel, uint8_t effect, uint8_t param) {
-  MusicCell& c = At(p, row, channel);
-  c.effect = effect;
-  c.param = param;
+void PutNote(MusicPattern& p, int row, int channel, uint8_t note, uint8_t instrument,
+             int volume = -1, uint8_t effect = 0, uint8_t param = 0) {
+    MusicCell& c = GetCell(p, row, channel);
+    c.note = note;
+    c.instrument = instrument;
+    if (volume >= 0) c.volume = EncodeVolume(volume);
+    c.effect = effect;
+    c.param = param;
+}
+
+void PutEffect(MusicPattern& p, int row, int channel, uint8_t effect, uint8_t param) {
+    MusicCell& c = GetCell(p, row, channel);
+    c.effect = effect;
+    c.param = param;
 }
 
 // Volume set on every row from row0 to row1, moving linearly from v0 to v1;
 // rows that already set a volume keep theirs.
-void VolumeRamp(MusicPattern& p, int channel, int row0, int row1, int v0, int v1) {
-  for (int r = row0; r <= row1; ++r) {
-    MusicCell& cell = At(p, r, channel);
-    if (cell.volume) continue;
-    int v = row1 == row0 ? v1 : v0 + (v1 - v0) * (r - row0) / (row1 - row0);
-    cell.volume = VolumeByte(v);
-  }
+void RampVolume(MusicPattern& p, int channel, int row0, int row1, int v0, int v1) {
+    for (int r = row0; r <= row1; ++r) {
+        MusicCell& cell = GetCell(p, r, channel);
+        if (cell.volume) continue;
+        int v = row1 == row0 ? v1 : v0 + (v1 - v0) * (r - row0) / (row1 - row0);
+        cell.volume = EncodeVolume(v);
+    }
 }
 
 // The same effect on every row of a range (slides need it on each row).
-void EffectRun(MusicPattern& p, int channel, int row0, int row1, uint8_t effect, uint8_t param) {
-  for (int r = row0; r <= row1; ++r) Effect(p, r, channel, effect, param);
+void RepeatEffect(MusicPattern& p, int channel, int row0, int row1, uint8_t effect, uint8_t param) {
+    for (int r = row0; r <= row1; ++r)
+        PutEffect(p, r, channel, effect, param);
 }
 
 // A melodic line, one whitespace-separated token per row from row0 on:
 // "." nothing, "^" key-off, a note name ("A-4"), optionally with a volume
 // (":40"), or followed by ">" for a glide into it from the note before.
 // "|" only marks bars for the reader.
-void Line(MusicPattern& p, int channel, uint8_t instrument, int row0, const char* text) {
-  int row = row0;
-  const char* s = text;
-  while (*s) {
-    while (*s == ' ' || *s == '\n' || *s == '|') ++s;
-    if (!*s) break;
-    const char* start = s;
-    while (*s && *s != ' ' && *s != '\n' && *s != '|') ++s;
-    std::string token(start, s);
-    if (token == "^") {
-      Put(p, row, channel, KeyOff, 0);
-    } else if (token.back() == '>') {
-      // Glide from the sounding note into this one within the row.
-      Put(p, row, channel, NoteNumber(token.c_str()), 0, -1, TonePortamentoEffect, 0x18);
-    } else if (token != ".") {
-      int volume = -1;
-      size_t colon = token.find(':');
-      if (colon != std::string::npos) volume = std::atoi(token.c_str() + colon + 1);
-      Put(p, row, channel, NoteNumber(token.c_str()), instrument, volume);
+void WriteLine(MusicPattern& p, int channel, uint8_t instrument, int row0, const char* text) {
+    int row = row0;
+    const char* s = text;
+    while (*s) {
+        while (*s == ' ' || *s == '\n' || *s == '|')
+            ++s;
+        if (!*s) break;
+        const char* start = s;
+        while (*s && *s != ' ' && *s != '\n' && *s != '|')
+            ++s;
+        std::string token(start, s);
+        if (token == "^") {
+            PutNote(p, row, channel, KeyOff, 0);
+        } else if (token.back() == '>') {
+            // Glide from the sounding note into this one within the row.
+            PutNote(p, row, channel, ParseNote(token.c_str()), 0, -1, TonePortamentoEffect, 0x18);
+        } else if (token != ".") {
+            int volume = -1;
+            size_t colon = token.find(':');
+            if (colon != std::string::npos) volume = std::atoi(token.c_str() + colon + 1);
+            PutNote(p, row, channel, ParseNote(token.c_str()), instrument, volume);
+        }
+        ++row;
     }
-    ++row;
-  }
 }
 
 // A note with its echoes three rows apart, each at half the volume and
 // thrown to the other side, on rows that are still free.
-void Echo(MusicPattern& p, int channel, uint8_t instrument, int row, const char* note, int volume,
-          int repeats) {
-  for (int i = 0; i <= repeats; ++i, row += 3, volume /= 2) {
-    if (row >= p.rows || volume < 4) break;
-    MusicCell& c = At(p, row, channel);
-    if (c.note) break;
-    if (i == 0)
-      Put(p, row, channel, NoteNumber(note), instrument, volume);
-    else
-      Put(p, row, channel, NoteNumber(note), instrument, volume, PanningEffect, i & 1 ? 0x40 : 0xC0);
-  }
+void WriteEcho(MusicPattern& p, int channel, uint8_t instrument, int row, const char* note,
+               int volume, int repeats) {
+    for (int i = 0; i <= repeats; ++i, row += 3, volume /= 2) {
+        if (row >= p.rows || volume < 4) break;
+        MusicCell& c = GetCell(p, row, channel);
+        if (c.note) break;
+        if (i == 0)
+            PutNote(p, row, channel, ParseNote(note), instrument, volume);
+        else
+            PutNote(p, row, channel, ParseNote(note), instrument, volume, PanningEffect,
+                    i & 1 ? 0x40 : 0xC0);
+    }
 }
 
 // Drum bar: one symbol per row, repeated from row0 to row1.
 //   K kick  k soft kick  S snare  s soft snare  g ghost snare
 //   h hi-hat  H accented hi-hat  B low boom (kick an octave down)
-void Drums(MusicPattern& p, int row0, int row1, const char* bar) {
-  int len = int(std::strlen(bar));
-  for (int r = row0; r <= row1; ++r) {
-    char c = bar[(r - row0) % len];
-    switch (c) {
-      case 'K': Put(p, r, DrumChannel, NoteNumber("C-4"), Kick, 64); break;
-      case 'k': Put(p, r, DrumChannel, NoteNumber("C-4"), Kick, 44); break;
-      case 'B': Put(p, r, DrumChannel, NoteNumber("C-3"), Kick, 56); break;
-      case 'S': Put(p, r, DrumChannel, NoteNumber("C-4"), Snare, 50); break;
-      case 's': Put(p, r, DrumChannel, NoteNumber("C-4"), Snare, 34); break;
-      case 'g': Put(p, r, DrumChannel, NoteNumber("C-4"), Snare, 18); break;
-      case 'h': Put(p, r, DrumChannel, NoteNumber("C-4"), HiHat, 22); break;
-      case 'H': Put(p, r, DrumChannel, NoteNumber("C-4"), HiHat, 34); break;
-      default: break;
+void WriteDrums(MusicPattern& p, int row0, int row1, const char* bar) {
+    int len = int(std::strlen(bar));
+    for (int r = row0; r <= row1; ++r) {
+        char c = bar[(r - row0) % len];
+        switch (c) {
+        case 'K':
+            PutNote(p, r, DrumChannel, ParseNote("C-4"), Kick, 64);
+            break;
+        case 'k':
+            PutNote(p, r, DrumChannel, ParseNote("C-4"), Kick, 44);
+            break;
+        case 'B':
+            PutNote(p, r, DrumChannel, ParseNote("C-3"), Kick, 56);
+            break;
+        case 'S':
+            PutNote(p, r, DrumChannel, ParseNote("C-4"), Snare, 50);
+            break;
+        case 's':
+            PutNote(p, r, DrumChannel, ParseNote("C-4"), Snare, 34);
+            break;
+        case 'g':
+            PutNote(p, r, DrumChannel, ParseNote("C-4"), Snare, 18);
+            break;
+        case 'h':
+            PutNote(p, r, DrumChannel, ParseNote("C-4"), HiHat, 22);
+            break;
+        case 'H':
+            PutNote(p, r, DrumChannel, ParseNote("C-4"), HiHat, 34);
+            break;
+        default:
+            break;
+        }
     }
-  }
 }
 
 // A snare roll from row0 to row1 every `every` rows, growing from v0 to v1.
-void SnareRoll(MusicPattern& p, int row0, int row1, int every, int v0, int v1) {
-  for (int r = row0; r <= row1; r += every) {
-    int v = row1 == row0 ? v1 : v0 + (v1 - v0) * (r - row0) / (row1 - row0);
-    Put(p, r, DrumChannel, NoteNumber("C-4"), Snare, v);
-  }
+void WriteSnareRoll(MusicPattern& p, int row0, int row1, int every, int v0, int v1) {
+    for (int r = row0; r <= row1; r += every) {
+        int v = row1 == row0 ? v1 : v0 + (v1 - v0) * (r - row0) / (row1 - row0);
+        PutNote(p, r, DrumChannel, ParseNote("C-4"), Snare, v);
+    }
 }
 
 // A chord of the tune: its root name (without octave) and its quality as an
 // arpeggio parameter (0x37 minor, 0x47 major).
 struct Chord {
-  const char* root;
-  uint8_t arpeggio;
+    const char* root;
+    uint8_t arpeggio;
 };
 
 constexpr Chord Am{"A-", 0x37}, Bb{"A#", 0x47}, C{"C-", 0x47}, Dm{"D-", 0x37}, E{"E-", 0x47},
@@ -181,170 +204,182 @@ constexpr Chord Am{"A-", 0x37}, Bb{"A#", 0x47}, C{"C-", 0x47}, Dm{"D-", 0x37}, E
 
 // The chord root in an octave band: bass from E-1, pad from E-3, arpeggio
 // from E-4.
-uint8_t Root(const Chord& chord, int lowOctave) {
-  char name[4] = {chord.root[0], chord.root[1], char('0' + lowOctave), 0};
-  uint8_t n = NoteNumber(name);
-  if (n < NoteNumber(lowOctave == 1 ? "E-1" : lowOctave == 3 ? "E-3" : "E-4")) n += 12;
-  return n;
+uint8_t PickRoot(const Chord& chord, int lowOctave) {
+    char name[4] = {chord.root[0], chord.root[1], char('0' + lowOctave), 0};
+    uint8_t n = ParseNote(name);
+    if (n < ParseNote(lowOctave == 1 ? "E-1" : lowOctave == 3 ? "E-3" : "E-4")) n += 12;
+    return n;
 }
 
 // Bass bar: R root, r soft root, o octave up, f fifth, ^ key-off.
-void BassBar(MusicPattern& p, int row0, int row1, const Chord& chord, const char* rhythm) {
-  int len = int(std::strlen(rhythm));
-  uint8_t root = Root(chord, 1);
-  for (int r = row0; r <= row1; ++r) {
-    switch (rhythm[(r - row0) % len]) {
-      case 'R': Put(p, r, BassChannel, root, Bass, 44); break;
-      case 'r': Put(p, r, BassChannel, root, Bass, 32); break;
-      case 'o': Put(p, r, BassChannel, uint8_t(root + 12), Bass, 38); break;
-      case 'f': Put(p, r, BassChannel, uint8_t(root + 7), Bass, 38); break;
-      case '^': Put(p, r, BassChannel, KeyOff, 0); break;
-      default: break;
+void WriteBassBar(MusicPattern& p, int row0, int row1, const Chord& chord, const char* rhythm) {
+    int len = int(std::strlen(rhythm));
+    uint8_t root = PickRoot(chord, 1);
+    for (int r = row0; r <= row1; ++r) {
+        switch (rhythm[(r - row0) % len]) {
+        case 'R':
+            PutNote(p, r, BassChannel, root, Bass, 44);
+            break;
+        case 'r':
+            PutNote(p, r, BassChannel, root, Bass, 32);
+            break;
+        case 'o':
+            PutNote(p, r, BassChannel, uint8_t(root + 12), Bass, 38);
+            break;
+        case 'f':
+            PutNote(p, r, BassChannel, uint8_t(root + 7), Bass, 38);
+            break;
+        case '^':
+            PutNote(p, r, BassChannel, KeyOff, 0);
+            break;
+        default:
+            break;
+        }
     }
-  }
 }
 
 // Bass over consecutive bars, one chord per bar.
-void Bassline(MusicPattern& p, int bar0, std::initializer_list<Chord> chords, const char* rhythm) {
-  int bar = bar0;
-  for (const Chord& c : chords) {
-    BassBar(p, bar * BarRows, std::min(p.rows, (bar + 1) * BarRows) - 1, c, rhythm);
-    ++bar;
-  }
+void WriteBassline(MusicPattern& p, int bar0, std::initializer_list<Chord> chords,
+                   const char* rhythm) {
+    int bar = bar0;
+    for (const Chord& c : chords) {
+        WriteBassBar(p, bar * BarRows, std::min(p.rows, (bar + 1) * BarRows) - 1, c, rhythm);
+        ++bar;
+    }
 }
 
 // Arpeggio bars: the pluck struck on the rows the rhythm marks with N, the
 // chord's arpeggio running on every row.
-void Arpeggio(MusicPattern& p, int channel, int bar0, std::initializer_list<Chord> chords,
-              const char* rhythm, int volume) {
-  int bar = bar0;
-  int len = int(std::strlen(rhythm));
-  for (const Chord& c : chords) {
-    uint8_t root = Root(c, 4);
-    for (int r = bar * BarRows; r < (bar + 1) * BarRows && r < p.rows; ++r) {
-      if (rhythm[(r - bar * BarRows) % len] == 'N')
-        Put(p, r, channel, root, Pluck, volume, ArpeggioEffect, c.arpeggio);
-      else
-        Effect(p, r, channel, ArpeggioEffect, c.arpeggio);
+void WriteArpeggio(MusicPattern& p, int channel, int bar0, std::initializer_list<Chord> chords,
+                   const char* rhythm, int volume) {
+    int bar = bar0;
+    int len = int(std::strlen(rhythm));
+    for (const Chord& c : chords) {
+        uint8_t root = PickRoot(c, 4);
+        for (int r = bar * BarRows; r < (bar + 1) * BarRows && r < p.rows; ++r) {
+            if (rhythm[(r - bar * BarRows) % len] == 'N')
+                PutNote(p, r, channel, root, Pluck, volume, ArpeggioEffect, c.arpeggio);
+            else
+                PutEffect(p, r, channel, ArpeggioEffect, c.arpeggio);
+        }
+        ++bar;
     }
-    ++bar;
-  }
 }
 
 // Pad chords, one per bar (a null root holds the previous chord).
-void PadChords(MusicPattern& p, int channel, int bar0, std::initializer_list<Chord> chords,
-               int volume) {
-  int bar = bar0;
-  for (const Chord& c : chords) {
-    if (c.root) Put(p, bar * BarRows, channel, Root(c, 3), Pad, volume);
-    ++bar;
-  }
+void WritePadChords(MusicPattern& p, int channel, int bar0, std::initializer_list<Chord> chords,
+                    int volume) {
+    int bar = bar0;
+    for (const Chord& c : chords) {
+        if (c.root) PutNote(p, bar * BarRows, channel, PickRoot(c, 3), Pad, volume);
+        ++bar;
+    }
 }
 
 constexpr Chord Hold{nullptr, 0};
 
-MusicPattern NewPattern(int rows) {
-  MusicPattern p;
-  p.rows = rows;
-  p.cells.assign(rows * SongChannels, MusicCell{});
-  return p;
+MusicPattern MakePattern(int rows) {
+    MusicPattern p;
+    p.rows = rows;
+    p.cells.assign(rows * SongChannels, MusicCell{});
+    return p;
 }
 
 // Speed command on a row, on the first channel (from the last) whose effect
 // column is free there.
 void SetSpeed(MusicPattern& p, int row, int speed) {
-  for (int ch = SongChannels - 1; ch >= 0; --ch) {
-    MusicCell& c = At(p, row, ch);
-    if (c.effect == 0 && c.param == 0) {
-      c.effect = SpeedEffect;
-      c.param = uint8_t(speed);
-      return;
+    for (int ch = SongChannels - 1; ch >= 0; --ch) {
+        MusicCell& c = GetCell(p, row, ch);
+        if (c.effect == 0 && c.param == 0) {
+            c.effect = SpeedEffect;
+            c.param = uint8_t(speed);
+            return;
+        }
     }
-  }
-  std::fprintf(stderr, "musicgen: no free effect column for the speed on row %d\n", row);
-  std::exit(1);
+    std::fprintf(stderr, "musicgen: no free effect column for the speed on row %d\n", row);
+    std::exit(1);
 }
 
 // ---------------------------------------------------------------- intro ---
 
 // Space wind: a low noise swelling and sliding slowly up, then back.
-void SpaceWind(MusicPattern& p, bool start, int v0, int vMid, int v1) {
-  if (start) Put(p, 0, DrumChannel, NoteNumber("C-3"), Wind, v0);
-  VolumeRamp(p, DrumChannel, 0, 31, v0, vMid);
-  VolumeRamp(p, DrumChannel, 32, p.rows - 1, vMid, v1);
-  EffectRun(p, DrumChannel, 0, 31, SlideUpEffect, 0x01);
-  EffectRun(p, DrumChannel, 32, p.rows - 1, SlideDownEffect, 0x01);
+void WriteSpaceWind(MusicPattern& p, bool start, int v0, int vMid, int v1) {
+    if (start) PutNote(p, 0, DrumChannel, ParseNote("C-3"), Wind, v0);
+    RampVolume(p, DrumChannel, 0, 31, v0, vMid);
+    RampVolume(p, DrumChannel, 32, p.rows - 1, vMid, v1);
+    RepeatEffect(p, DrumChannel, 0, 31, SlideUpEffect, 0x01);
+    RepeatEffect(p, DrumChannel, 32, p.rows - 1, SlideDownEffect, 0x01);
 }
 
-MusicPattern Intro0() {
-  MusicPattern p = NewPattern(64);
-  SpaceWind(p, true, 0, 30, 16);
-  Put(p, 0, HarmonyChannel, Root(Am, 3), Pad, 0);
-  VolumeRamp(p, HarmonyChannel, 1, 24, 2, 44);
-  Put(p, 32, HarmonyChannel, Root(F, 3), Pad, 44);
-  Put(p, 0, BassChannel, Root(Am, 1), Bass, 0);
-  VolumeRamp(p, BassChannel, 1, 24, 2, 40);
-  Put(p, 32, BassChannel, Root(F, 1), Bass, 40);
-  Echo(p, LeadChannel, Pluck, 8, "E-5", 40, 3);
-  Echo(p, LeadChannel, Pluck, 24, "A-5", 36, 3);
-  Echo(p, LeadChannel, Pluck, 40, "C-6", 40, 3);
-  Echo(p, LeadChannel, Pluck, 52, "B-5", 32, 3);
-  return p;
+MusicPattern ComposeIntro0() {
+    MusicPattern p = MakePattern(64);
+    WriteSpaceWind(p, true, 0, 30, 16);
+    PutNote(p, 0, HarmonyChannel, PickRoot(Am, 3), Pad, 0);
+    RampVolume(p, HarmonyChannel, 1, 24, 2, 44);
+    PutNote(p, 32, HarmonyChannel, PickRoot(F, 3), Pad, 44);
+    PutNote(p, 0, BassChannel, PickRoot(Am, 1), Bass, 0);
+    RampVolume(p, BassChannel, 1, 24, 2, 40);
+    PutNote(p, 32, BassChannel, PickRoot(F, 1), Bass, 40);
+    WriteEcho(p, LeadChannel, Pluck, 8, "E-5", 40, 3);
+    WriteEcho(p, LeadChannel, Pluck, 24, "A-5", 36, 3);
+    WriteEcho(p, LeadChannel, Pluck, 40, "C-6", 40, 3);
+    WriteEcho(p, LeadChannel, Pluck, 52, "B-5", 32, 3);
+    return p;
 }
 
-MusicPattern Intro1() {
-  MusicPattern p = NewPattern(64);
-  SpaceWind(p, false, 16, 30, 18);
-  PadChords(p, HarmonyChannel, 0, {C, Hold, G, Hold}, 46);
-  Put(p, 0, BassChannel, Root(C, 1), Bass, 40);
-  Put(p, 32, BassChannel, Root(G, 1), Bass, 40);
-  Echo(p, LeadChannel, Pluck, 0, "G-5", 40, 3);
-  Echo(p, LeadChannel, Pluck, 12, "E-5", 32, 3);
-  Echo(p, LeadChannel, Pluck, 24, "C-6", 40, 3);
-  Echo(p, LeadChannel, Pluck, 40, "D-6", 40, 3);
-  Echo(p, LeadChannel, Pluck, 52, "B-5", 36, 3);
-  return p;
+MusicPattern ComposeIntro1() {
+    MusicPattern p = MakePattern(64);
+    WriteSpaceWind(p, false, 16, 30, 18);
+    WritePadChords(p, HarmonyChannel, 0, {C, Hold, G, Hold}, 46);
+    PutNote(p, 0, BassChannel, PickRoot(C, 1), Bass, 40);
+    PutNote(p, 32, BassChannel, PickRoot(G, 1), Bass, 40);
+    WriteEcho(p, LeadChannel, Pluck, 0, "G-5", 40, 3);
+    WriteEcho(p, LeadChannel, Pluck, 12, "E-5", 32, 3);
+    WriteEcho(p, LeadChannel, Pluck, 24, "C-6", 40, 3);
+    WriteEcho(p, LeadChannel, Pluck, 40, "D-6", 40, 3);
+    WriteEcho(p, LeadChannel, Pluck, 52, "B-5", 36, 3);
+    return p;
 }
 
 // The title word arrives in three pieces on rows 0, 12 and 24 and whole on
 // row 36: a deep boom and a pluck on each.
-MusicPattern Intro2() {
-  MusicPattern p = NewPattern(64);
-  const int words[4] = {0, 12, 24, 36};
-  const char* notes[4] = {"A-5", "E-5", "C-5", "A-5"};
-  for (int i = 0; i < 4; ++i) {
-    Put(p, words[i], DrumChannel, NoteNumber("C-3"), Kick, i == 3 ? 60 : 50);
-    Echo(p, LeadChannel, Pluck, words[i], notes[i], 44, 3);
-  }
-  Echo(p, LeadChannel, Pluck, 48, "E-5", 32, 3);
-  Echo(p, LeadChannel, Pluck, 56, "G-5", 28, 2);
-  Drums(p, 48, 63, "....h.......h.h.");
-  PadChords(p, HarmonyChannel, 0, {Am, Hold, F, Hold}, 48);
-  Put(p, 0, BassChannel, Root(Am, 1), Bass, 44);
-  Put(p, 32, BassChannel, Root(F, 1), Bass, 44);
-  return p;
+MusicPattern ComposeIntro2() {
+    MusicPattern p = MakePattern(64);
+    const int words[4] = {0, 12, 24, 36};
+    const char* notes[4] = {"A-5", "E-5", "C-5", "A-5"};
+    for (int i = 0; i < 4; ++i) {
+        PutNote(p, words[i], DrumChannel, ParseNote("C-3"), Kick, i == 3 ? 60 : 50);
+        WriteEcho(p, LeadChannel, Pluck, words[i], notes[i], 44, 3);
+    }
+    WriteEcho(p, LeadChannel, Pluck, 48, "E-5", 32, 3);
+    WriteEcho(p, LeadChannel, Pluck, 56, "G-5", 28, 2);
+    WriteDrums(p, 48, 63, "....h.......h.h.");
+    WritePadChords(p, HarmonyChannel, 0, {Am, Hold, F, Hold}, 48);
+    PutNote(p, 0, BassChannel, PickRoot(Am, 1), Bass, 44);
+    PutNote(p, 32, BassChannel, PickRoot(F, 1), Bass, 44);
+    return p;
 }
 
 // Three and a half bars of build-up into the beat: hi-hats growing, a riser
 // from row 24, the kick from row 32 and a snare roll to the end.
-MusicPattern Intro3() {
-  MusicPattern p = NewPattern(56);
-  Drums(p, 0, 31, "..h...h...h...h.");
-  VolumeRamp(p, DrumChannel, 0, 31, 12, 30);
-  Drums(p, 32, 39, "K...K...");
-  SnareRoll(p, 40, 47, 2, 24, 36);
-  SnareRoll(p, 48, 55, 1, 36, 56);
-  PadChords(p, HarmonyChannel, 0, {Dm, F, E}, 46);
-  BassBar(p, 0, 15, Dm, "R...............");
-  BassBar(p, 16, 31, F, "R.......R.......");
-  BassBar(p, 32, 47, E, "R.r.R.r.R.r.R.r.");
-  BassBar(p, 48, 55, E, "RrRrRrRr");
-  Echo(p, LeadChannel, Pluck, 0, "D-5", 40, 3);
-  Echo(p, LeadChannel, Pluck, 12, "F-5", 34, 3);
-  Put(p, 24, LeadChannel, NoteNumber("C-3"), Wind, 6);
-  EffectRun(p, LeadChannel, 25, 55, SlideUpEffect, 0x03);
-  VolumeRamp(p, LeadChannel, 25, 55, 6, 46);
-  return p;
+MusicPattern ComposeIntro3() {
+    MusicPattern p = MakePattern(56);
+    WriteDrums(p, 0, 31, "..h...h...h...h.");
+    RampVolume(p, DrumChannel, 0, 31, 12, 30);
+    WriteDrums(p, 32, 39, "K...K...");
+    WriteSnareRoll(p, 40, 47, 2, 24, 36);
+    WriteSnareRoll(p, 48, 55, 1, 36, 56);
+    WritePadChords(p, HarmonyChannel, 0, {Dm, F, E}, 46);
+    WriteBassBar(p, 0, 15, Dm, "R...............");
+    WriteBassBar(p, 16, 31, F, "R.......R.......");
+    WriteBassBar(p, 32, 47, E, "R.r.R.r.R.r.R.r.");
+    WriteBassBar(p, 48, 55, E, "RrRrRrRr");
+    WriteEcho(p, LeadChannel, Pluck, 0, "D-5", 40, 3);
+    WriteEcho(p, LeadChannel, Pluck, 12, "F-5", 34, 3);
+    PutNote(p, 24, LeadChannel, ParseNote("C-3"), Wind, 6);
+    RepeatEffect(p, LeadChannel, 25, 55, SlideUpEffect, 0x03);
+    RampVolume(p, LeadChannel, 25, 55, 6, 46);
+    return p;
 }
 
 // ----------------------------------------------------------------- beat ---
@@ -355,86 +390,87 @@ const char* const Pump = "R.o.R.o.R.o.R.o.";
 const char* const Drive = "R.RoR.RoR.RoR.Ro";
 const char* const ArpBeats = "N...N...N...N.N.";
 
-MusicPattern Beat4() {
-  MusicPattern p = NewPattern(64);
-  Drums(p, 0, 55, GrooveA);
-  Drums(p, 56, 63, "K.S.SSSS");
-  Bassline(p, 0, {Am, F, C, G}, Pump);
-  Arpeggio(p, HarmonyChannel, 0, {Am, F, C, G}, ArpBeats, 48);
-  PadChords(p, LeadChannel, 0, {Am, F, C, G}, 34);
-  return p;
+MusicPattern ComposeBeat4() {
+    MusicPattern p = MakePattern(64);
+    WriteDrums(p, 0, 55, GrooveA);
+    WriteDrums(p, 56, 63, "K.S.SSSS");
+    WriteBassline(p, 0, {Am, F, C, G}, Pump);
+    WriteArpeggio(p, HarmonyChannel, 0, {Am, F, C, G}, ArpBeats, 48);
+    WritePadChords(p, LeadChannel, 0, {Am, F, C, G}, 34);
+    return p;
 }
 
 // The hook: a 3-3-2 figure over the chords.
-const char* const Hook =
-    "A-4 . . C-5 . . E-5 . D-5 . C-5 . A-4 . . . |"
-    "A-4 . . C-5 . . F-5 . E-5 . . . C-5 . . . |"
-    "G-4 . . C-5 . . E-5 . G-5 . . . E-5 . . . |"
-    "D-5 . . . . . B-4> . G-4 . . . B-4 . D-5 .";
+const char* const Hook = "A-4 . . C-5 . . E-5 . D-5 . C-5 . A-4 . . . |"
+                         "A-4 . . C-5 . . F-5 . E-5 . . . C-5 . . . |"
+                         "G-4 . . C-5 . . E-5 . G-5 . . . E-5 . . . |"
+                         "D-5 . . . . . B-4> . G-4 . . . B-4 . D-5 .";
 
-MusicPattern Beat5() {
-  MusicPattern p = NewPattern(64);
-  Drums(p, 0, 63, GrooveA);
-  Bassline(p, 0, {Am, F, C, G}, Pump);
-  Arpeggio(p, HarmonyChannel, 0, {Am, F, C, G}, ArpBeats, 44);
-  Line(p, LeadChannel, Lead, 0, Hook);
-  Drums(p, 60, 63, "S.ss");
-  return p;
+MusicPattern ComposeBeat5() {
+    MusicPattern p = MakePattern(64);
+    WriteDrums(p, 0, 63, GrooveA);
+    WriteBassline(p, 0, {Am, F, C, G}, Pump);
+    WriteArpeggio(p, HarmonyChannel, 0, {Am, F, C, G}, ArpBeats, 44);
+    WriteLine(p, LeadChannel, Lead, 0, Hook);
+    WriteDrums(p, 60, 63, "S.ss");
+    return p;
 }
 
 // Played twice (orders 6 and 7): on rows 31-44 the rickshaw drives off under
 // a rising whoosh and a snare roll, row 45 is a one-row break, and the groove
 // lands again on row 46.
-MusicPattern Drive10() {
-  MusicPattern p = NewPattern(64);
-  Drums(p, 0, 30, GrooveB);
-  SnareRoll(p, 31, 39, 2, 28, 40);
-  SnareRoll(p, 40, 44, 1, 40, 56);
-  Drums(p, 46, 63, "K.hhS.hKK.hhS.hH");
-  Bassline(p, 0, {Dm, Am}, Drive);
-  BassBar(p, 32, 44, F, "R.R.R.R.R.R.R.R.");
-  Put(p, 45, BassChannel, KeyOff, 0);
-  BassBar(p, 46, 63, E, "R.o.R.o.R.o.R.o.");
-  Arpeggio(p, HarmonyChannel, 0, {Dm, Am}, ArpBeats, 46);
-  for (int r = 46; r < 64; ++r) Effect(p, r, HarmonyChannel, ArpeggioEffect, E.arpeggio);
-  for (int r = 46; r < 64; r += 4) Put(p, r, HarmonyChannel, Root(E, 4), Pluck, 46, ArpeggioEffect, E.arpeggio);
-  Put(p, 31, HarmonyChannel, NoteNumber("C-4"), Wind, 10);
-  EffectRun(p, HarmonyChannel, 32, 44, SlideUpEffect, 0x05);
-  VolumeRamp(p, HarmonyChannel, 32, 44, 12, 50);
-  At(p, 45, HarmonyChannel).volume = VolumeByte(0);
-  Line(p, LeadChannel, Lead, 0,
-       "F-5 . . . E-5 . D-5 . A-4 . . . . . . . |"
-       "C-5 . . . B-4 . A-4 . E-4 . . . A-4 . . ^");
-  Line(p, LeadChannel, Lead, 46, "G#4 . E-5 . . . D-5 . C-5 . B-4 . . . . . . ^");
-  return p;
+MusicPattern ComposeDrive10() {
+    MusicPattern p = MakePattern(64);
+    WriteDrums(p, 0, 30, GrooveB);
+    WriteSnareRoll(p, 31, 39, 2, 28, 40);
+    WriteSnareRoll(p, 40, 44, 1, 40, 56);
+    WriteDrums(p, 46, 63, "K.hhS.hKK.hhS.hH");
+    WriteBassline(p, 0, {Dm, Am}, Drive);
+    WriteBassBar(p, 32, 44, F, "R.R.R.R.R.R.R.R.");
+    PutNote(p, 45, BassChannel, KeyOff, 0);
+    WriteBassBar(p, 46, 63, E, "R.o.R.o.R.o.R.o.");
+    WriteArpeggio(p, HarmonyChannel, 0, {Dm, Am}, ArpBeats, 46);
+    for (int r = 46; r < 64; ++r)
+        PutEffect(p, r, HarmonyChannel, ArpeggioEffect, E.arpeggio);
+    for (int r = 46; r < 64; r += 4)
+        PutNote(p, r, HarmonyChannel, PickRoot(E, 4), Pluck, 46, ArpeggioEffect, E.arpeggio);
+    PutNote(p, 31, HarmonyChannel, ParseNote("C-4"), Wind, 10);
+    RepeatEffect(p, HarmonyChannel, 32, 44, SlideUpEffect, 0x05);
+    RampVolume(p, HarmonyChannel, 32, 44, 12, 50);
+    GetCell(p, 45, HarmonyChannel).volume = EncodeVolume(0);
+    WriteLine(p, LeadChannel, Lead, 0,
+              "F-5 . . . E-5 . D-5 . A-4 . . . . . . . |"
+              "C-5 . . . B-4 . A-4 . E-4 . . . A-4 . . ^");
+    WriteLine(p, LeadChannel, Lead, 46, "G#4 . E-5 . . . D-5 . C-5 . B-4 . . . . . . ^");
+    return p;
 }
 
 // Played twice (orders 8 and 9): the globe, then the dive from row 14 under
 // a falling sweep, then the flight over the city.
-MusicPattern Globe11() {
-  MusicPattern p = NewPattern(64);
-  Drums(p, 0, 13, GrooveA);
-  Drums(p, 14, 31, "K...h...k...h...");
-  Drums(p, 32, 63, GrooveB);
-  Drums(p, 60, 63, "S.ss");
-  BassBar(p, 0, 13, F, Pump);
-  BassBar(p, 14, 15, F, "R.");
-  BassBar(p, 16, 31, G, "R.......R...R...");
-  Bassline(p, 2, {Am, E}, Drive);
-  Arpeggio(p, HarmonyChannel, 0, {F}, ArpBeats, 46);
-  // The smoke puffs of rows 6 to 8: a breath of wind between two strokes.
-  Put(p, 6, HarmonyChannel, NoteNumber("C-5"), Wind, 30);
-  Effect(p, 7, HarmonyChannel, VolumeSlideEffect, 0x04);
-  Put(p, 14, HarmonyChannel, NoteNumber("C-6"), Wind, 44);
-  EffectRun(p, HarmonyChannel, 14, 31, SlideDownEffect, 0x06);
-  VolumeRamp(p, HarmonyChannel, 15, 31, 44, 8);
-  Arpeggio(p, HarmonyChannel, 2, {Am, E}, ArpBeats, 46);
-  Line(p, LeadChannel, Lead, 0, "C-5 . . . A-4 . . . C-5 . F-5 . . . ^");
-  PadChords(p, LeadChannel, 1, {G}, 36);
-  Line(p, LeadChannel, Lead, 32,
-       "E-5 . . . . . D-5 . C-5 . . . B-4 . . . |"
-       "B-4 . . . G#4 . . . E-4 . . . B-4 . . .");
-  return p;
+MusicPattern ComposeGlobe11() {
+    MusicPattern p = MakePattern(64);
+    WriteDrums(p, 0, 13, GrooveA);
+    WriteDrums(p, 14, 31, "K...h...k...h...");
+    WriteDrums(p, 32, 63, GrooveB);
+    WriteDrums(p, 60, 63, "S.ss");
+    WriteBassBar(p, 0, 13, F, Pump);
+    WriteBassBar(p, 14, 15, F, "R.");
+    WriteBassBar(p, 16, 31, G, "R.......R...R...");
+    WriteBassline(p, 2, {Am, E}, Drive);
+    WriteArpeggio(p, HarmonyChannel, 0, {F}, ArpBeats, 46);
+    // The smoke puffs of rows 6 to 8: a breath of wind between two strokes.
+    PutNote(p, 6, HarmonyChannel, ParseNote("C-5"), Wind, 30);
+    PutEffect(p, 7, HarmonyChannel, VolumeSlideEffect, 0x04);
+    PutNote(p, 14, HarmonyChannel, ParseNote("C-6"), Wind, 44);
+    RepeatEffect(p, HarmonyChannel, 14, 31, SlideDownEffect, 0x06);
+    RampVolume(p, HarmonyChannel, 15, 31, 44, 8);
+    WriteArpeggio(p, HarmonyChannel, 2, {Am, E}, ArpBeats, 46);
+    WriteLine(p, LeadChannel, Lead, 0, "C-5 . . . A-4 . . . C-5 . F-5 . . . ^");
+    WritePadChords(p, LeadChannel, 1, {G}, 36);
+    WriteLine(p, LeadChannel, Lead, 32,
+              "E-5 . . . . . D-5 . C-5 . . . B-4 . . . |"
+              "B-4 . . . G#4 . . . E-4 . . . B-4 . . .");
+    return p;
 }
 
 // ----------------------------------------------------------------- calm ---
@@ -444,199 +480,199 @@ const char* const BassCalm = "R.....f.R...o...";
 
 // The address lines appear one after the other on rows 0, 15, 30 and 45: a
 // chime on the drum channel greets each of the last three.
-void AddressChimes(MusicPattern& p, const char* a, const char* b, const char* c) {
-  Put(p, 15, DrumChannel, NoteNumber(a), Pluck, 30);
-  Put(p, 30, DrumChannel, NoteNumber(b), Pluck, 30);
-  Put(p, 45, DrumChannel, NoteNumber(c), Pluck, 30);
+void WriteAddressChimes(MusicPattern& p, const char* a, const char* b, const char* c) {
+    PutNote(p, 15, DrumChannel, ParseNote(a), Pluck, 30);
+    PutNote(p, 30, DrumChannel, ParseNote(b), Pluck, 30);
+    PutNote(p, 45, DrumChannel, ParseNote(c), Pluck, 30);
 }
 
-MusicPattern Calm6() {
-  MusicPattern p = NewPattern(64);
-  Drums(p, 0, 63, HalfTime);
-  Bassline(p, 0, {F, G, Em, Am}, BassCalm);
-  AddressChimes(p, "C-6", "D-6", "B-5");
-  PadChords(p, HarmonyChannel, 0, {F, G, Em, Am}, 50);
-  Line(p, LeadChannel, Lead, 0,
-       "A-4 . . . . . . . C-5 . . . . . . . |"
-       "B-4 . . . . . . . . . . . D-5 . . . |"
-       "G-4 . . . . . . . B-4 . . . . . . . |"
-       "A-4 . . . . . . . . . . . ^ . . .");
-  Echo(p, LeadChannel, Pluck, 61, "E-5", 24, 0);
-  return p;
+MusicPattern ComposeCalm6() {
+    MusicPattern p = MakePattern(64);
+    WriteDrums(p, 0, 63, HalfTime);
+    WriteBassline(p, 0, {F, G, Em, Am}, BassCalm);
+    WriteAddressChimes(p, "C-6", "D-6", "B-5");
+    WritePadChords(p, HarmonyChannel, 0, {F, G, Em, Am}, 50);
+    WriteLine(p, LeadChannel, Lead, 0,
+              "A-4 . . . . . . . C-5 . . . . . . . |"
+              "B-4 . . . . . . . . . . . D-5 . . . |"
+              "G-4 . . . . . . . B-4 . . . . . . . |"
+              "A-4 . . . . . . . . . . . ^ . . .");
+    WriteEcho(p, LeadChannel, Pluck, 61, "E-5", 24, 0);
+    return p;
 }
 
-MusicPattern Calm7() {
-  MusicPattern p = NewPattern(64);
-  Drums(p, 0, 63, HalfTime);
-  Bassline(p, 0, {Dm, G, C, E}, BassCalm);
-  AddressChimes(p, "A-5", "B-5", "E-6");
-  SnareRoll(p, 56, 63, 1, 14, 40);
-  PadChords(p, HarmonyChannel, 0, {Dm, G, C, E}, 50);
-  Line(p, LeadChannel, Lead, 0,
-       "F-4 . . . . . . . A-4 . . . . . . . |"
-       "G-4 . . . . . . . B-4 . . . . . . . |"
-       "E-5 . . . . . . . C-5 . . . . . . . |"
-       "B-4 . . . . . . . G#4 . . . . . . .");
-  return p;
+MusicPattern ComposeCalm7() {
+    MusicPattern p = MakePattern(64);
+    WriteDrums(p, 0, 63, HalfTime);
+    WriteBassline(p, 0, {Dm, G, C, E}, BassCalm);
+    WriteAddressChimes(p, "A-5", "B-5", "E-6");
+    WriteSnareRoll(p, 56, 63, 1, 14, 40);
+    WritePadChords(p, HarmonyChannel, 0, {Dm, G, C, E}, 50);
+    WriteLine(p, LeadChannel, Lead, 0,
+              "F-4 . . . . . . . A-4 . . . . . . . |"
+              "G-4 . . . . . . . B-4 . . . . . . . |"
+              "E-5 . . . . . . . C-5 . . . . . . . |"
+              "B-4 . . . . . . . G#4 . . . . . . .");
+    return p;
 }
 
 // ---------------------------------------------------------------- tunnel ---
 
 // Played three times (orders 12 to 14): the tension rises to the glow on row
 // 57, where everything lands on A minor with a crash.
-MusicPattern Tunnel8() {
-  MusicPattern p = NewPattern(64);
-  Drums(p, 0, 31, "K.hhS.h.K.hhS.h.");
-  Drums(p, 32, 47, "K.S.K.S.K.S.K.S.");
-  SnareRoll(p, 48, 56, 1, 30, 60);
-  Drums(p, 57, 63, "K...h.k");
-  BassBar(p, 0, 15, F, "R.rrR.rrR.rrR.rr");
-  BassBar(p, 16, 31, G, "R.rrR.rrR.rrR.rr");
-  BassBar(p, 32, 47, E, "R.rrR.rrR.rrR.rr");
-  BassBar(p, 48, 56, E, "RrRrRrRrR");
-  Put(p, 57, BassChannel, Root(Am, 1), Bass, 56);
-  Arpeggio(p, HarmonyChannel, 0, {F, G}, "N.N.N.N.N.N.N.N.", 42);
-  Put(p, 32, HarmonyChannel, NoteNumber("C-3"), Wind, 8);
-  EffectRun(p, HarmonyChannel, 33, 56, SlideUpEffect, 0x04);
-  VolumeRamp(p, HarmonyChannel, 33, 56, 10, 50);
-  Put(p, 57, HarmonyChannel, NoteNumber("C-6"), Wind, 56, VolumeSlideEffect, 0x02);
-  EffectRun(p, HarmonyChannel, 58, 63, VolumeSlideEffect, 0x02);
-  Line(p, LeadChannel, Lead, 0,
-       "A-4 . . . . . . . C-5 . . . . . . . |"
-       "B-4 . . . . . . . D-5 . . . . . . . |"
-       "B-4 . . . . . . . E-5 . . . . . . . |"
-       "G#5 . . . . . . . . . . . . . . . .");
-  Put(p, 57, LeadChannel, NoteNumber("A-5"), Lead, 48);
-  return p;
+MusicPattern ComposeTunnel8() {
+    MusicPattern p = MakePattern(64);
+    WriteDrums(p, 0, 31, "K.hhS.h.K.hhS.h.");
+    WriteDrums(p, 32, 47, "K.S.K.S.K.S.K.S.");
+    WriteSnareRoll(p, 48, 56, 1, 30, 60);
+    WriteDrums(p, 57, 63, "K...h.k");
+    WriteBassBar(p, 0, 15, F, "R.rrR.rrR.rrR.rr");
+    WriteBassBar(p, 16, 31, G, "R.rrR.rrR.rrR.rr");
+    WriteBassBar(p, 32, 47, E, "R.rrR.rrR.rrR.rr");
+    WriteBassBar(p, 48, 56, E, "RrRrRrRrR");
+    PutNote(p, 57, BassChannel, PickRoot(Am, 1), Bass, 56);
+    WriteArpeggio(p, HarmonyChannel, 0, {F, G}, "N.N.N.N.N.N.N.N.", 42);
+    PutNote(p, 32, HarmonyChannel, ParseNote("C-3"), Wind, 8);
+    RepeatEffect(p, HarmonyChannel, 33, 56, SlideUpEffect, 0x04);
+    RampVolume(p, HarmonyChannel, 33, 56, 10, 50);
+    PutNote(p, 57, HarmonyChannel, ParseNote("C-6"), Wind, 56, VolumeSlideEffect, 0x02);
+    RepeatEffect(p, HarmonyChannel, 58, 63, VolumeSlideEffect, 0x02);
+    WriteLine(p, LeadChannel, Lead, 0,
+              "A-4 . . . . . . . C-5 . . . . . . . |"
+              "B-4 . . . . . . . D-5 . . . . . . . |"
+              "B-4 . . . . . . . E-5 . . . . . . . |"
+              "G#5 . . . . . . . . . . . . . . . .");
+    PutNote(p, 57, LeadChannel, ParseNote("A-5"), Lead, 48);
+    return p;
 }
 
 // --------------------------------------------------------------- theme ---
 
-#define THEME_A_OPENING                          \
-  "E-5 . . . . . D-5 . C-5 . . . D-5 . E-5 . |" \
-  "D-5 . . . . . . . B-4 . . . G-4 . . . |"     \
-  "C-5 . . . . . B-4 . A-4 . . . E-5 . . . |"
+#define THEME_A_OPENING                                                                            \
+    "E-5 . . . . . D-5 . C-5 . . . D-5 . E-5 . |"                                                  \
+    "D-5 . . . . . . . B-4 . . . G-4 . . . |"                                                      \
+    "C-5 . . . . . B-4 . A-4 . . . E-5 . . . |"
 const char* const ThemeA = THEME_A_OPENING "F-5 . . . . . . . E-5 . . . D-5 . . .";
 // The first time, the theme's last bar is cut to half a bar.
 const char* const ThemeAShort = THEME_A_OPENING "F-5 . . . E-5 . D-5 .";
 
-MusicPattern Theme9() {
-  MusicPattern p = NewPattern(56);
-  Drums(p, 0, 47, GrooveA);
-  Drums(p, 48, 55, "K.S.SSSS");
-  Bassline(p, 0, {C, G, Am, F}, Pump);
-  PadChords(p, HarmonyChannel, 0, {C, G, Am, F}, 44);
-  Line(p, LeadChannel, Lead, 0, ThemeAShort);
-  return p;
+MusicPattern ComposeTheme9() {
+    MusicPattern p = MakePattern(56);
+    WriteDrums(p, 0, 47, GrooveA);
+    WriteDrums(p, 48, 55, "K.S.SSSS");
+    WriteBassline(p, 0, {C, G, Am, F}, Pump);
+    WritePadChords(p, HarmonyChannel, 0, {C, G, Am, F}, 44);
+    WriteLine(p, LeadChannel, Lead, 0, ThemeAShort);
+    return p;
 }
 
-MusicPattern Theme12() {
-  MusicPattern p = NewPattern(64);
-  Drums(p, 0, 63, GrooveA);
-  Bassline(p, 0, {C, G, Am, F}, Pump);
-  Arpeggio(p, HarmonyChannel, 0, {C, G, Am, F}, ArpBeats, 46);
-  Line(p, LeadChannel, Lead, 0, ThemeA);
-  Drums(p, 60, 63, "S.ss");
-  SetSpeed(p, 1, 7);
-  return p;
+MusicPattern ComposeTheme12() {
+    MusicPattern p = MakePattern(64);
+    WriteDrums(p, 0, 63, GrooveA);
+    WriteBassline(p, 0, {C, G, Am, F}, Pump);
+    WriteArpeggio(p, HarmonyChannel, 0, {C, G, Am, F}, ArpBeats, 46);
+    WriteLine(p, LeadChannel, Lead, 0, ThemeA);
+    WriteDrums(p, 60, 63, "S.ss");
+    SetSpeed(p, 1, 7);
+    return p;
 }
 
-MusicPattern Theme13() {
-  MusicPattern p = NewPattern(64);
-  Drums(p, 0, 63, GrooveA);
-  Bassline(p, 0, {F, G, Em, Am}, "R..oR.f.R..oR.f.");
-  Drums(p, 60, 63, "SsSS");
-  PadChords(p, HarmonyChannel, 0, {F, G, Em, Am}, 46);
-  Line(p, LeadChannel, Lead, 0,
-       "A-5 . . . . . G-5 . F-5 . . . E-5 . . . |"
-       "D-5 . . . . . E-5 . F-5 . . . G-5 . . . |"
-       "E-5 . . . . . . . B-4 . . . E-5 . G-5 . |"
-       "A-5> . . . . . . . . . . . G-5 . E-5 .");
-  return p;
+MusicPattern ComposeTheme13() {
+    MusicPattern p = MakePattern(64);
+    WriteDrums(p, 0, 63, GrooveA);
+    WriteBassline(p, 0, {F, G, Em, Am}, "R..oR.f.R..oR.f.");
+    WriteDrums(p, 60, 63, "SsSS");
+    WritePadChords(p, HarmonyChannel, 0, {F, G, Em, Am}, 46);
+    WriteLine(p, LeadChannel, Lead, 0,
+              "A-5 . . . . . G-5 . F-5 . . . E-5 . . . |"
+              "D-5 . . . . . E-5 . F-5 . . . G-5 . . . |"
+              "E-5 . . . . . . . B-4 . . . E-5 . G-5 . |"
+              "A-5> . . . . . . . . . . . G-5 . E-5 .");
+    return p;
 }
 
-MusicPattern Theme14() {
-  MusicPattern p = NewPattern(64);
-  Drums(p, 0, 63, GrooveA);
-  Bassline(p, 0, {Dm, G, C, Am}, "R.o.R.o.R.RoR.o.");
-  Drums(p, 60, 63, "S.ss");
-  Arpeggio(p, HarmonyChannel, 0, {Dm, G, C, Am}, ArpBeats, 46);
-  Line(p, LeadChannel, Lead, 0,
-       "F-5 . . . E-5 . D-5 . A-4 . . . D-5 . . . |"
-       "B-4 . . . . . C-5 . D-5 . . . . . . . |"
-       "E-5 . . . G-5 . . . C-6 . . . . . . . |"
-       "B-5 . . . A-5 . . . E-5 . . . . . . .");
-  return p;
+MusicPattern ComposeTheme14() {
+    MusicPattern p = MakePattern(64);
+    WriteDrums(p, 0, 63, GrooveA);
+    WriteBassline(p, 0, {Dm, G, C, Am}, "R.o.R.o.R.RoR.o.");
+    WriteDrums(p, 60, 63, "S.ss");
+    WriteArpeggio(p, HarmonyChannel, 0, {Dm, G, C, Am}, ArpBeats, 46);
+    WriteLine(p, LeadChannel, Lead, 0,
+              "F-5 . . . E-5 . D-5 . A-4 . . . D-5 . . . |"
+              "B-4 . . . . . C-5 . D-5 . . . . . . . |"
+              "E-5 . . . G-5 . . . C-6 . . . . . . . |"
+              "B-5 . . . A-5 . . . E-5 . . . . . . .");
+    return p;
 }
 
-MusicPattern Theme15() {
-  MusicPattern p = NewPattern(64);
-  Drums(p, 0, 55, GrooveB);
-  Drums(p, 56, 63, "K.S.SSSS");
-  Bassline(p, 0, {F, G, Am, Am}, Drive);
-  Arpeggio(p, HarmonyChannel, 0, {F, G, Am, Am}, "N.N.N.N.N.N.N.N.", 42);
-  Line(p, LeadChannel, Lead, 0,
-       "C-6 . . . . . A-5 . F-5 . . . A-5 . . . |"
-       "B-5 . . . . . G-5 . D-5 . . . G-5 . . . |"
-       "A-5 . . . . . . . E-5 . . . C-6 . . . |"
-       "B-5 . . . A-5> . . . . . . . . . . .");
-  return p;
+MusicPattern ComposeTheme15() {
+    MusicPattern p = MakePattern(64);
+    WriteDrums(p, 0, 55, GrooveB);
+    WriteDrums(p, 56, 63, "K.S.SSSS");
+    WriteBassline(p, 0, {F, G, Am, Am}, Drive);
+    WriteArpeggio(p, HarmonyChannel, 0, {F, G, Am, Am}, "N.N.N.N.N.N.N.N.", 42);
+    WriteLine(p, LeadChannel, Lead, 0,
+              "C-6 . . . . . A-5 . F-5 . . . A-5 . . . |"
+              "B-5 . . . . . G-5 . D-5 . . . G-5 . . . |"
+              "A-5 . . . . . . . E-5 . . . C-6 . . . |"
+              "B-5 . . . A-5> . . . . . . . . . . .");
+    return p;
 }
 
 // The end: two more bars of the beat, then A minor held over the wind.
 // Every other sound is let go or dies by itself; the key-offs of the pad and
 // the wind on the last row start their long fadeouts, which carry the empty
 // orders that follow.
-MusicPattern Outro16() {
-  MusicPattern p = NewPattern(64);
-  Drums(p, 0, 27, GrooveA);
-  Drums(p, 28, 31, "S.SS");
-  Put(p, 32, DrumChannel, NoteNumber("C-3"), Kick, 60);
-  // The space wind of the intro comes back under the last chord.
-  Put(p, 36, DrumChannel, NoteNumber("C-3"), Wind, 0);
-  VolumeRamp(p, DrumChannel, 37, 60, 2, 26);
-  EffectRun(p, DrumChannel, 37, 62, SlideUpEffect, 0x01);
-  Put(p, 63, DrumChannel, KeyOff, 0);
-  Bassline(p, 0, {F, G}, Pump);
-  Put(p, 32, BassChannel, Root(Am, 1), Bass, 48);
-  Put(p, 60, BassChannel, KeyOff, 0);
-  PadChords(p, HarmonyChannel, 0, {F, G, Am, Hold}, 50);
-  Put(p, 63, HarmonyChannel, KeyOff, 0);
-  Line(p, LeadChannel, Lead, 0,
-       "A-5 . . . . . . . G-5 . . . . . . . |"
-       "F-5 . . . . . . . D-5 . . . . . . . |"
-       "E-5 . . . . . . . . . . . . . . ^");
-  Echo(p, LeadChannel, Pluck, 48, "A-5", 40, 4);
-  return p;
+MusicPattern ComposeOutro16() {
+    MusicPattern p = MakePattern(64);
+    WriteDrums(p, 0, 27, GrooveA);
+    WriteDrums(p, 28, 31, "S.SS");
+    PutNote(p, 32, DrumChannel, ParseNote("C-3"), Kick, 60);
+    // The space wind of the intro comes back under the last chord.
+    PutNote(p, 36, DrumChannel, ParseNote("C-3"), Wind, 0);
+    RampVolume(p, DrumChannel, 37, 60, 2, 26);
+    RepeatEffect(p, DrumChannel, 37, 62, SlideUpEffect, 0x01);
+    PutNote(p, 63, DrumChannel, KeyOff, 0);
+    WriteBassline(p, 0, {F, G}, Pump);
+    PutNote(p, 32, BassChannel, PickRoot(Am, 1), Bass, 48);
+    PutNote(p, 60, BassChannel, KeyOff, 0);
+    WritePadChords(p, HarmonyChannel, 0, {F, G, Am, Hold}, 50);
+    PutNote(p, 63, HarmonyChannel, KeyOff, 0);
+    WriteLine(p, LeadChannel, Lead, 0,
+              "A-5 . . . . . . . G-5 . . . . . . . |"
+              "F-5 . . . . . . . D-5 . . . . . . . |"
+              "E-5 . . . . . . . . . . . . . . ^");
+    WriteEcho(p, LeadChannel, Pluck, 48, "A-5", 40, 4);
+    return p;
 }
 
-}  // namespace
+} // namespace
 
 void ComposeSong(MusicSong& song) {
-  song.speed = 7;
-  song.bpm = 125;
-  song.restart = 0;
-  song.orders = {0, 1, 2, 3, 4, 5, 10, 10, 11, 11, 6, 7, 8, 8, 8,
-                 9, 12, 13, 12, 14, 15, 16, 17, 17, 17, 17, 17, 17, 17};
-  song.patterns.clear();
-  song.patterns.push_back(Intro0());
-  song.patterns.push_back(Intro1());
-  song.patterns.push_back(Intro2());
-  song.patterns.push_back(Intro3());
-  song.patterns.push_back(Beat4());
-  song.patterns.push_back(Beat5());
-  song.patterns.push_back(Calm6());
-  song.patterns.push_back(Calm7());
-  song.patterns.push_back(Tunnel8());
-  song.patterns.push_back(Theme9());
-  song.patterns.push_back(Drive10());
-  song.patterns.push_back(Globe11());
-  song.patterns.push_back(Theme12());
-  song.patterns.push_back(Theme13());
-  song.patterns.push_back(Theme14());
-  song.patterns.push_back(Theme15());
-  song.patterns.push_back(Outro16());
-  // The header's default is 7, but the song starts at 6 ticks a row; the
-  // invitation slows it to 7 again from row 1 of pattern 12.
-  SetSpeed(song.patterns[0], 0, 6);
+    song.speed = 7;
+    song.bpm = 125;
+    song.restart = 0;
+    song.orders = {0, 1,  2,  3,  4,  5,  10, 10, 11, 11, 6,  7,  8,  8, 8,
+                   9, 12, 13, 12, 14, 15, 16, 17, 17, 17, 17, 17, 17, 17};
+    song.patterns.clear();
+    song.patterns.push_back(ComposeIntro0());
+    song.patterns.push_back(ComposeIntro1());
+    song.patterns.push_back(ComposeIntro2());
+    song.patterns.push_back(ComposeIntro3());
+    song.patterns.push_back(ComposeBeat4());
+    song.patterns.push_back(ComposeBeat5());
+    song.patterns.push_back(ComposeCalm6());
+    song.patterns.push_back(ComposeCalm7());
+    song.patterns.push_back(ComposeTunnel8());
+    song.patterns.push_back(ComposeTheme9());
+    song.patterns.push_back(ComposeDrive10());
+    song.patterns.push_back(ComposeGlobe11());
+    song.patterns.push_back(ComposeTheme12());
+    song.patterns.push_back(ComposeTheme13());
+    song.patterns.push_back(ComposeTheme14());
+    song.patterns.push_back(ComposeTheme15());
+    song.patterns.push_back(ComposeOutro16());
+    // The header's default is 7, but the song starts at 6 ticks a row; the
+    // invitation slows it to 7 again from row 1 of pattern 12.
+    SetSpeed(song.patterns[0], 0, 6);
 }

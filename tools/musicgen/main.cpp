@@ -24,179 +24,187 @@
 
 namespace {
 
-XmEnvelope ToXmEnvelope(const MusicEnvelope& e) {
-  XmEnvelope x;
-  for (const EnvelopePoint2& p : e.points) x.points.push_back({uint16_t(p.x), uint16_t(p.y)});
-  if (e.points.size() >= 2) {
-    x.type = 1;
-    if (e.sustain >= 0) {
-      x.type |= 2;
-      x.sustainPoint = uint8_t(e.sustain);
+XmEnvelope ConvertEnvelope(const MusicEnvelope& e) {
+    XmEnvelope x;
+    for (const MusicEnvelopePoint& p : e.points)
+        x.points.push_back({uint16_t(p.x), uint16_t(p.y)});
+    if (e.points.size() >= 2) {
+        x.type = 1;
+        if (e.sustain >= 0) {
+            x.type |= 2;
+            x.sustainPoint = uint8_t(e.sustain);
+        }
+        if (e.loopStart >= 0) {
+            x.type |= 4;
+            x.loopStart = uint8_t(e.loopStart);
+            x.loopEnd = uint8_t(e.loopEnd);
+        }
     }
-    if (e.loopStart >= 0) {
-      x.type |= 4;
-      x.loopStart = uint8_t(e.loopStart);
-      x.loopEnd = uint8_t(e.loopEnd);
-    }
-  }
-  return x;
+    return x;
 }
 
-XmSample ToXmSample(const MusicInstrument& in) {
-  XmSample s;
-  s.name = in.name;
-  s.is16Bit = in.sixteenBit;
-  double scale = in.sixteenBit ? 32767.0 : 127.0;
-  s.data.reserve(in.wave.size());
-  for (float v : in.wave) {
-    long q = std::lround(std::clamp(double(v), -1.0, 1.0) * scale);
-    s.data.push_back(int16_t(q));
-  }
-  if (in.loopLength > 0) {
-    s.loopType = 1;
-    s.loopStart = in.loopStart;
-    s.loopLength = in.loopLength;
-  }
-  s.volume = uint8_t(in.volume);
-  s.panning = uint8_t(in.panning);
-  s.relativeNote = int8_t(in.relativeNote);
-  s.finetune = int8_t(in.finetune);
-  return s;
+XmSample ConvertSample(const MusicInstrument& in) {
+    XmSample s;
+    s.name = in.name;
+    s.is16Bit = in.sixteenBit;
+    double scale = in.sixteenBit ? 32767.0 : 127.0;
+    s.data.reserve(in.wave.size());
+    for (float v : in.wave) {
+        long q = std::lround(std::clamp(double(v), -1.0, 1.0) * scale);
+        s.data.push_back(int16_t(q));
+    }
+    if (in.loopLength > 0) {
+        s.loopType = 1;
+        s.loopStart = in.loopStart;
+        s.loopLength = in.loopLength;
+    }
+    s.volume = uint8_t(in.volume);
+    s.panning = uint8_t(in.panning);
+    s.relativeNote = int8_t(in.relativeNote);
+    s.finetune = int8_t(in.finetune);
+    return s;
 }
 
-XmModule ToXmModule(const MusicSong& song) {
-  XmModule m;
-  m.name = "";
-  m.channels = SongChannels;
-  m.restartPosition = uint16_t(song.restart);
-  m.flags = 1;
-  m.tempo = uint16_t(song.speed);
-  m.bpm = uint16_t(song.bpm);
-  m.orders = song.orders;
-  for (const MusicPattern& p : song.patterns) {
-    XmPattern x;
-    x.rows = uint16_t(p.rows);
-    for (const MusicCell& c : p.cells) x.cells.push_back({c.note, c.instrument, c.volume, c.effect, c.param});
-    m.patterns.push_back(x);
-  }
-  for (const MusicInstrument& in : song.instruments) {
-    XmInstrument x = MakeXmInstrument(ToXmSample(in));
-    x.name = in.name;
-    x.volumeEnvelope = ToXmEnvelope(in.volumeEnvelope);
-    x.panningEnvelope = ToXmEnvelope(in.panningEnvelope);
-    x.fadeout = uint16_t(in.fadeout);
-    x.autoVibratoType = uint8_t(in.vibratoType);
-    x.autoVibratoSweep = uint8_t(in.vibratoSweep);
-    x.autoVibratoDepth = uint8_t(in.vibratoDepth);
-    x.autoVibratoRate = uint8_t(in.vibratoRate);
-    m.instruments.push_back(x);
-  }
-  return m;
+XmModule ConvertSong(const MusicSong& song) {
+    XmModule m;
+    m.name = "";
+    m.channels = SongChannels;
+    m.restartPosition = uint16_t(song.restart);
+    m.flags = 1;
+    m.tempo = uint16_t(song.speed);
+    m.bpm = uint16_t(song.bpm);
+    m.orders = song.orders;
+    for (const MusicPattern& p : song.patterns) {
+        XmPattern x;
+        x.rows = uint16_t(p.rows);
+        for (const MusicCell& c : p.cells)
+            x.cells.push_back({c.note, c.instrument, c.volume, c.effect, c.param});
+        m.patterns.push_back(x);
+    }
+    for (const MusicInstrument& in : song.instruments) {
+        XmInstrument x = MakeXmInstrument(ConvertSample(in));
+        x.name = in.name;
+        x.volumeEnvelope = ConvertEnvelope(in.volumeEnvelope);
+        x.panningEnvelope = ConvertEnvelope(in.panningEnvelope);
+        x.fadeout = uint16_t(in.fadeout);
+        x.autoVibratoType = uint8_t(in.vibratoType);
+        x.autoVibratoSweep = uint8_t(in.vibratoSweep);
+        x.autoVibratoDepth = uint8_t(in.vibratoDepth);
+        x.autoVibratoRate = uint8_t(in.vibratoRate);
+        m.instruments.push_back(x);
+    }
+    return m;
 }
 
 int WriteModule(const char* path) {
-  MusicSong song;
-  song.instruments = SynthesizeInstruments();
-  ComposeSong(song);
-  std::vector<uint8_t> bytes = WriteXm(ToXmModule(song));
-  FILE* f = std::fopen(path, "wb");
-  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
-    std::fprintf(stderr, "musicgen: cannot write %s\n", path);
-    return 1;
-  }
-  std::printf("%s: %zu bytes\n", path, bytes.size());
-  return 0;
-}
-
-void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
-
-double Decibels(double level) { return 20.0 * std::log10(level / 32768.0); }
-
-int Report(const char* modulePath, const char* wavPath) {
-  FILE* f = std::fopen(modulePath, "rb");
-  if (!f) {
-    std::fprintf(stderr, "musicgen: cannot read %s\n", modulePath);
-    return 1;
-  }
-  std::vector<uint8_t> image;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) image.insert(image.end(), buffer, buffer + n);
-  std::fclose(f);
-  if (!LoadOfflineModule(image.data(), image.size(), SourceMemory | PlayOnce)) {
-    std::fprintf(stderr, "musicgen: the player rejects %s\n", modulePath);
-    return 1;
-  }
-  struct OrderLevels {
-    double peak = 0, squares = 0;
-    long long samples = 0, clipped = 0;
-  };
-  std::vector<OrderLevels> orders;
-  std::vector<int16_t> audio;
-  int16_t block[2048];
-  long long frames = 0;
-  while (RenderNextBlock(block)) {
-    unsigned order = RenderedPosition() >> 16;
-    if (order >= orders.size()) orders.resize(order + 1);
-    OrderLevels& o = orders[order];
-    for (int16_t s : block) {
-      double a = std::fabs(double(s));
-      o.peak = std::max(o.peak, a);
-      o.squares += a * a;
-      o.clipped += (s >= 32767 || s <= -32767);
+    MusicSong song;
+    song.instruments = SynthesizeInstruments();
+    ComposeSong(song);
+    std::vector<uint8_t> bytes = WriteXm(ConvertSong(song));
+    FILE* f = std::fopen(path, "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
+        std::fclose(f) != 0) {
+        std::fprintf(stderr, "musicgen: cannot write %s\n", path);
+        return 1;
     }
-    o.samples += 2048;
-    frames += 1024;
-    if (wavPath) audio.insert(audio.end(), block, block + 2048);
-  }
-  std::printf("| order | peak dBFS | RMS dBFS | clipped |\n|---:|---:|---:|---:|\n");
-  long long clipped = 0;
-  for (size_t i = 0; i < orders.size(); ++i) {
-    const OrderLevels& o = orders[i];
-    double rms = o.samples ? std::sqrt(o.squares / o.samples) : 0;
-    if (o.peak == 0)
-      std::printf("| %zu | silent | silent | 0 |\n", i);
-    else
-      std::printf("| %zu | %.1f | %.1f | %lld |\n", i, Decibels(o.peak), Decibels(rms), o.clipped);
-    clipped += o.clipped;
-  }
-  std::printf("frames rendered: %lld (%.2f s), clipped samples: %lld\n", frames, frames / 48000.0, clipped);
-  if (wavPath) {
-    std::vector<uint8_t> wav;
-    uint32_t data = uint32_t(audio.size() * 2);
-    wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
-    PutLe(wav, 36 + data, 4);
-    wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    PutLe(wav, 16, 4);
-    PutLe(wav, 1, 2);
-    PutLe(wav, 2, 2);
-    PutLe(wav, 48000, 4);
-    PutLe(wav, 48000 * 4, 4);
-    PutLe(wav, 4, 2);
-    PutLe(wav, 16, 2);
-    wav.insert(wav.end(), {'d', 'a', 't', 'a'});
-    PutLe(wav, data, 4);
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(audio.data());
-    wav.insert(wav.end(), p, p + data);
-    FILE* w = std::fopen(wavPath, "wb");
-    if (!w || std::fwrite(wav.data(), 1, wav.size(), w) != wav.size() || std::fclose(w) != 0) {
-      std::fprintf(stderr, "musicgen: cannot write %s\n", wavPath);
-      return 1;
-    }
-  }
-  return 0;
+    std::printf("%s: %zu bytes\n", path, bytes.size());
+    return 0;
 }
 
-}  // namespace
+void AppendLittleEndian(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+double ConvertToDecibels(double level) {
+    return 20.0 * std::log10(level / 32768.0);
+}
+
+int ReportLevels(const char* modulePath, const char* wavPath) {
+    FILE* f = std::fopen(modulePath, "rb");
+    if (!f) {
+        std::fprintf(stderr, "musicgen: cannot read %s\n", modulePath);
+        return 1;
+    }
+    std::vector<uint8_t> image;
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        image.insert(image.end(), buffer, buffer + n);
+    std::fclose(f);
+    if (!LoadOfflineModule(image.data(), image.size(), SourceMemory | PlayOnce)) {
+        std::fprintf(stderr, "musicgen: the player rejects %s\n", modulePath);
+        return 1;
+    }
+    struct OrderLevels {
+        double peak = 0, squares = 0;
+        long long samples = 0, clipped = 0;
+    };
+    std::vector<OrderLevels> orders;
+    std::vector<int16_t> audio;
+    int16_t block[2048];
+    long long frames = 0;
+    while (RenderNextBlock(block)) {
+        unsigned order = RenderedPosition() >> 16;
+        if (order >= orders.size()) orders.resize(order + 1);
+        OrderLevels& o = orders[order];
+        for (int16_t s : block) {
+            double a = std::fabs(double(s));
+            o.peak = std::max(o.peak, a);
+            o.squares += a * a;
+            o.clipped += (s >= 32767 || s <= -32767);
+        }
+        o.samples += 2048;
+        frames += 1024;
+        if (wavPath) audio.insert(audio.end(), block, block + 2048);
+    }
+    std::printf("| order | peak dBFS | RMS dBFS | clipped |\n|---:|---:|---:|---:|\n");
+    long long clipped = 0;
+    for (size_t i = 0; i < orders.size(); ++i) {
+        const OrderLevels& o = orders[i];
+        double rms = o.samples ? std::sqrt(o.squares / o.samples) : 0;
+        if (o.peak == 0)
+            std::printf("| %zu | silent | silent | 0 |\n", i);
+        else
+            std::printf("| %zu | %.1f | %.1f | %lld |\n", i, ConvertToDecibels(o.peak),
+                        ConvertToDecibels(rms), o.clipped);
+        clipped += o.clipped;
+    }
+    std::printf("frames rendered: %lld (%.2f s), clipped samples: %lld\n", frames, frames / 48000.0,
+                clipped);
+    if (wavPath) {
+        std::vector<uint8_t> wav;
+        uint32_t data = uint32_t(audio.size() * 2);
+        wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
+        AppendLittleEndian(wav, 36 + data, 4);
+        wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+        AppendLittleEndian(wav, 16, 4);
+        AppendLittleEndian(wav, 1, 2);
+        AppendLittleEndian(wav, 2, 2);
+        AppendLittleEndian(wav, 48000, 4);
+        AppendLittleEndian(wav, 48000 * 4, 4);
+        AppendLittleEndian(wav, 4, 2);
+        AppendLittleEndian(wav, 16, 2);
+        wav.insert(wav.end(), {'d', 'a', 't', 'a'});
+        AppendLittleEndian(wav, data, 4);
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(audio.data());
+        wav.insert(wav.end(), p, p + data);
+        FILE* w = std::fopen(wavPath, "wb");
+        if (!w || std::fwrite(wav.data(), 1, wav.size(), w) != wav.size() || std::fclose(w) != 0) {
+            std::fprintf(stderr, "musicgen: cannot write %s\n", wavPath);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && argv[1][0] != '-') return WriteModule(argv[1]);
-  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--report") == 0)
-    return Report(argv[2], argc == 4 ? argv[3] : nullptr);
-  std::fprintf(stderr,
-               "usage: musicgen OUT.xm\n"
-               "       musicgen --report IN.xm [OUT.wav]\n");
-  return 2;
+    if (argc == 2 && argv[1][0] != '-') return WriteModule(argv[1]);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--report") == 0)
+        return ReportLevels(argv[2], argc == 4 ? argv[3] : nullptr);
+    std::fprintf(stderr, "usage: musicgen OUT.xm\n"
+                         "       musicgen --report IN.xm [OUT.wav]\n");
+    return 2;
 }
