@@ -1020,23 +1020,45 @@ void DrawAerialRegion(Canvas& c) {
     cairo_t* cr = c.cr;
     GroundTexture(c, 101, 160, 0.38, 0.42, 0.26, 0.25);
     Rng rng{0x4e610u};
-    // fields: strips of crop colours in tilted patches
-    for (int i = 0; i < 520; ++i) {
-        double x = RandomRange(rng, -40, c.width), y = RandomRange(rng, -40, c.height);
-        double w = RandomRange(rng, 25, 90), h = RandomRange(rng, 15, 60), a = RandomRange(rng, -0.5, 0.5);
-        double k = RandomUnit(rng), r, g, b;
+    // fields: farms of parcels laid out on tilted grids, each parcel one crop
+    // (some ploughed in strips), with hedges along the parcel edges
+    auto crop = [&](double k, double& r, double& g, double& b) {
         if (k < 0.3) { r = 0.55, g = 0.52, b = 0.3; }        // stubble
         else if (k < 0.55) { r = 0.36, g = 0.45, b = 0.22; }  // green crops
         else if (k < 0.75) { r = 0.47, g = 0.38, b = 0.27; }  // ploughed
-        else if (k < 0.88) { r = 0.62, g = 0.6, b = 0.38; }   // ripe
-        else { r = 0.18, g = 0.28, b = 0.14; }                // wood
-        double v = RandomRange(rng, 0.88, 1.1);
+        else if (k < 0.9) { r = 0.62, g = 0.6, b = 0.38; }    // ripe
+        else { r = 0.3, g = 0.38, b = 0.2; }                  // meadow
+    };
+    for (int farm = 0; farm < 170; ++farm) {
+        double fx = RandomRange(rng, -60, c.width + 20), fy = RandomRange(rng, -60, c.height + 20);
+        double angle = RandomRange(rng, -0.6, 0.6);
+        int nx = 2 + NextRandom(rng) % 5, ny = 2 + NextRandom(rng) % 4;
+        // parcels of one farm share their column and row lines but not a size
+        double colX[8] = {0}, rowY[7] = {0};
+        for (int i = 1; i <= nx; ++i) colX[i] = colX[i - 1] + RandomRange(rng, 16, 58);
+        for (int j = 1; j <= ny; ++j) rowY[j] = rowY[j - 1] + RandomRange(rng, 12, 38);
         cairo_save(cr);
-        cairo_translate(cr, x, y);
-        cairo_rotate(cr, a);
-        cairo_rectangle(cr, 0, 0, w, h);
-        cairo_set_source_rgba(cr, r * v, g * v, b * v, 0.9);
-        cairo_fill(cr);
+        cairo_translate(cr, fx, fy);
+        cairo_rotate(cr, angle);
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < ny; ++j) {
+                if (RandomUnit(rng) < 0.15) continue;  // a gap: the older meadow shows
+                double x0 = colX[i], y0 = rowY[j], cw = colX[i + 1] - x0, ch = rowY[j + 1] - y0;
+                double r, g, b;
+                crop(RandomUnit(rng), r, g, b);
+                double v = RandomRange(rng, 0.9, 1.08);
+                int strips = RandomUnit(rng) < 0.3 ? 2 + NextRandom(rng) % 3 : 1;
+                for (int k = 0; k < strips; ++k) {
+                    double w = RandomRange(rng, 0.94, 1.04);
+                    cairo_rectangle(cr, x0 + k * cw / strips, y0, cw / strips, ch);
+                    cairo_set_source_rgb(cr, r * v * w, g * v * w, b * v * w);
+                    cairo_fill(cr);
+                }
+                cairo_rectangle(cr, x0, y0, cw, ch);
+                cairo_set_source_rgba(cr, 0.12, 0.2, 0.1, 0.35);
+                cairo_set_line_width(cr, 0.8);
+                cairo_stroke(cr);
+            }
         cairo_restore(cr);
     }
     // woods as dark irregular patches
