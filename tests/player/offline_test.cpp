@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/heap.h"
 #include "playing_song.h"
 
 namespace {
@@ -121,6 +122,13 @@ TEST(OfflineLoad, OutputVolumeIsFullUnlessSetAndIsKept) {
     }
   EXPECT_GT(louder, 1000);
   OutputVolume = 32768;
+}
+
+TEST(OfflineLoad, PlayingTakesNoMemoryFromTheHeap) {
+  ASSERT_TRUE(LoadSong(BusySong()));
+  size_t loaded = HeapBytesAllocated(PlayerHeap);
+  EXPECT_EQ(Render(300).size(), 300u);
+  EXPECT_EQ(HeapBytesAllocated(PlayerHeap), loaded);
 }
 
 TEST(OfflineLoad, AnEmptySongIsSilentAndANoteIsNot) {

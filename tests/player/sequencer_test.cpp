@@ -240,7 +240,6 @@ TEST(SongEnd, WithoutPlayOnceTheSongGoesOnWithItsTempoAndGlobalVolume) {
   XmModule m = ToneModule(1, 2, 1);
   XmCellAt(m, 0, 0, 0) = {49, 1, 0, 0xF, 0x40};  // BPM 64
   XmCellAt(m, 0, 1, 0) = {0, 0, 0, 0x11, 0x01};  // global volume -1 per later tick
-  XmCellAt(m, 0, 1, 0).effect = 0x11;
   m.tempo = 3;
   ASSERT_TRUE(LoadSong(m));
   for (int i = 0; i < 60; ++i) StepTick();
