@@ -325,6 +325,63 @@ TEST(WaveValue, SineSquareAndFallingRamp) {
   EXPECT_EQ(p, 0);
 }
 
+// Each handler sits at its effect number: a table of the effects not shown
+// above, with the value each one changes, tick by tick.
+TEST(EffectTables, EachEffectChangesItsValueOnItsTicks) {
+  using Value = int32_t (*)(const ChannelState&);
+  Value volume = [](const ChannelState& c) { return c.volume; };
+  Value panning = [](const ChannelState& c) { return c.panning; };
+  Value volumeOffset = [](const ChannelState& c) { return c.volumeOffset; };
+  Value waveforms = [](const ChannelState& c) { return int32_t(c.waveformControl); };
+  Value global = [](const ChannelState&) { return Song.GlobalVolume; };
+  struct Case {
+    uint8_t effect, parameter;
+    Value value;
+    V values;
+  } cases[] = {
+      {0x5, 0x02, volume, {64, 62, 60, 58, 56, 54}},
+      {0x6, 0x20, volume, {64, 66, 68, 70, 72, 74}},
+      {0x7, 0x48, volumeOffset, {0, 0, 12, 22, 29, 31}},
+      {0x8, 0x40, panning, {64, 64, 64, 64, 64, 64}},
+      {0xC, 0x70, volume, {112, 112, 112, 112, 112, 112}},
+      {0xE, 0x84, panning, {64, 64, 64, 64, 64, 64}},
+      {0xE, 0xA3, volume, {67, 67, 67, 67, 67, 67}},
+      {0xE, 0xB3, volume, {61, 61, 61, 61, 61, 61}},
+      {0xE, 0x41, waveforms, {0x01, 0x01, 0x01, 0x01, 0x01, 0x01}},
+      {0xE, 0x72, waveforms, {0x20, 0x20, 0x20, 0x20, 0x20, 0x20}},
+      {0x10, 0x20, global, {32, 32, 32, 32, 32, 32}},
+      {0x11, 0x10, global, {64, 65, 66, 67, 68, 69}},
+      {0x11, 0x03, global, {64, 61, 58, 55, 52, 49}},
+      {0x19, 0x20, panning, {128, 130, 132, 134, 136, 138}},
+      {0x19, 0x03, panning, {128, 125, 122, 119, 116, 113}},
+      {0x12, 0x33, volume, {64, 64, 64, 64, 64, 64}},
+      {0x22, 0x33, volume, {64, 64, 64, 64, 64, 64}},
+      {0xFF, 0xFF, volume, {64, 64, 64, 64, 64, 64}},
+  };
+  for (const Case& k : cases) {
+    ASSERT_TRUE(LoadSong(OneRow(0, k.effect, k.parameter), PlayOnce));
+    EXPECT_EQ(Collect(6, k.value), k.values) << std::hex << int(k.effect) << " " << int(k.parameter);
+  }
+}
+
+TEST(Tremolo, LeavesItsLastOffsetInTheVolumeWhenItStops) {
+  XmModule m = OneRow(0, 0x7, 0x48);
+  ASSERT_TRUE(LoadSong(m, PlayOnce));
+  Collect(6, [](auto& c) { return c.volume; });
+  StepTick();  // row 1 has no tremolo
+  EXPECT_EQ(Channel(0).volume, 64 + 31);
+}
+
+TEST(EnvelopePosition, LMovesTheVolumeEnvelopeOnlyWhenItIsOn) {
+  for (bool on : {true, false}) {
+    XmModule m = OneRow(0, 0x15, 5);
+    m.instruments[0].volumeEnvelope.points = {{0, 64}, {10, 0}};
+    m.instruments[0].volumeEnvelope.type = on ? EnvelopeOn : 0;
+    ASSERT_TRUE(LoadSong(m, PlayOnce));
+    EXPECT_EQ(Collect(3, [](auto& c) { return c.volumeEnvelopeLevel; }), on ? (V{32, 25, 19}) : (V{64, 64, 64}));
+  }
+}
+
 TEST(Vibrato, ItsPitchOffsetIsHalfTheWave) {
   ASSERT_TRUE(LoadSong(OneRow(0, 4, 0x88), PlayOnce));
   // Speed 8, depth 8: positions 0, 8, 16, ...; sine 0, 90, 127, 90, 0, -90
