@@ -6,11 +6,12 @@
 // makes it current on the calling thread: a hidden window on the X display
 // the test runs under when there is one, else SDL's offscreen video driver
 // (EGL over Mesa's software renderer, single-buffered: reads see the drawing
-// at once). Opening it again while
-// open returns the same context with its default framebuffer cleared to black.
+// at once). Opening it again while open returns the same context with its
+// default framebuffer cleared to black.
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "tests/support/png_writer.h"
 
 constexpr int TestFrameWidth = 1024;
 constexpr int TestFrameHeight = 768;
@@ -26,23 +27,12 @@ std::string TestGlContextDriver();
 // Shows the back buffer (for tests of code that swaps).
 void SwapTestGlBuffers();
 
-// One frame read back with glReadPixels, rows top to bottom, 4 bytes per pixel (RGBA).
-struct TestFrame {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;
-};
-
 // Reads the current read buffer (the back buffer unless changed) of the
 // context: the whole frame, or width x height from the lower left corner.
 TestFrame ReadTestFrame(int width = TestFrameWidth, int height = TestFrameHeight);
 
 // Pixel (x, y) counted from the top left, as 0xRRGGBBAA.
 uint32_t TestFramePixel(const TestFrame& frame, int x, int y);
-
-// Writes a frame as an 8-bit RGBA PNG (stored, uncompressed deflate: no zlib
-// needed). Returns false when the file cannot be written.
-bool WriteTestFramePng(const TestFrame& frame, const std::string& path);
 
 // Where tests put pictures for review: $ALEFEST_TEST_OUTPUT or
 // <build>/test-output/, created on first use; returns dir + "/" + name.

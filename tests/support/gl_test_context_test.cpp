@@ -92,27 +92,18 @@ TEST(GlTestContext, WritesAPngWhoseStoredBlocksHoldTheFrameRows) {
 
     ASSERT_GE(zlib.size(), 2u);
     EXPECT_EQ((zlib[0] * 256 + zlib[1]) % 31, 0) << "zlib header check bits";
-    std::vector<uint8_t> raw;
-    size_t z = 2;
-    bool last = false;
-    while (!last && z + 5 <= zlib.size()) {
-        last = zlib[z] & 1;
-        ASSERT_EQ(zlib[z] & 6, 0) << "only stored blocks are written";
-        uint32_t n = zlib[z + 1] | (zlib[z + 2] << 8);
-        uint32_t complement = zlib[z + 3] | (zlib[z + 4] << 8);
-        ASSERT_EQ(n ^ 0xFFFF, complement);
-        raw.insert(raw.end(), zlib.begin() + z + 5, zlib.begin() + z + 5 + n);
-        z += 5 + n;
-    }
-    EXPECT_TRUE(last);
-    EXPECT_EQ(z + 4, zlib.size()) << "Adler-32 follows the last block";
-    ASSERT_EQ(raw.size(), 200u * 1201u);
-    for (int y = 0; y < 200; ++y) {
-        ASSERT_EQ(raw[y * 1201], 0) << "row " << y << " filter";
-        ASSERT_TRUE(std::equal(frame.rgba.begin() + y * 1200, frame.rgba.begin() + (y + 1) * 1200,
-                               raw.begin() + y * 1201 + 1))
-            << "row " << y;
-    }
+
+    // The reader takes back exactly what was written, and refuses a
+    // damaged file (here one bit of the pixel data flipped).
+    TestFrame back;
+    ASSERT_TRUE(ReadTestFramePng(path, &back));
+    EXPECT_EQ(back.width, 300);
+    EXPECT_EQ(back.height, 200);
+    EXPECT_TRUE(back.rgba == frame.rgba);
+    png[png.size() / 2] ^= 1;
+    std::string damaged = TestOutputPath("png_writer_damaged.png");
+    std::ofstream(damaged, std::ios::binary).write(reinterpret_cast<char*>(png.data()), png.size());
+    EXPECT_FALSE(ReadTestFramePng(damaged, &back));
 }
 
 TEST(GlTestContext, RefusesToWriteAFrameWhosePixelsDoNotFitItsSize) {

@@ -1,0 +1,199 @@
+#include "app/frame_loop.h"
+
+#include <GL/gl.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/demo_window.h"
+#include "platform/tick.h"
+#include "tests/support/x_display.h"
+
+// Rendering errors queued by a test. Mesa keeps a single error flag, so two
+// errors can never be queued for real; this stands in for glGetError in the
+// test binary and hands out the queued ones before asking the driver.
+std::deque<GLenum> QueuedErrors;
+extern "C" GLenum glGetError() {
+    using GetError = GLenum (*)();
+    static GetError real = reinterpret_cast<GetError>(dlsym(RTLD_NEXT, "glGetError"));
+    if (!QueuedErrors.empty()) {
+        GLenum error = QueuedErrors.front();
+        QueuedErrors.pop_front();
+        return error;
+    }
+    return real ? real() : GL_NO_ERROR;
+}
+
+namespace {
+
+// Everything the loop does that a test can see, in order.
+std::vector<std::string> Log;
+
+intptr_t LoggedDemoWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    Log.push_back("dispatch " + std::to_string(message));
+    return DemoWindowProc(window, message, wParam, lParam);
+}
+
+std::deque<WindowMessage> Input;
+bool TakeInput(WindowMessage* message) {
+    if (Input.empty()) return false;
+    *message = Input.front();
+    Input.pop_front();
+    return true;
+}
+
+// A clock that moves only when the loop waits, 15 or 16 ms a pass.
+uint32_t FakeTick = 1000;
+uint32_t ReadFakeTick() {
+    Log.push_back("tick " + std::to_string(FakeTick));
+    return FakeTick;
+}
+void WaitFakeTick(uint32_t start) {
+    Log.push_back("wait " + std::to_string(start));
+    FakeTick = start + 16;
+}
+const TickSource FakeTickSource = {ReadFakeTick, WaitFakeTick};
+
+void CountSwap(DeviceContext) { Log.push_back("swap"); }
+void FirstPass() { Log.push_back("first pass"); }
+int DrawnFrames = 0;
+int QuitAtFrame = 0;
+std::vector<GLenum> ErrorsToQueue;
+void DrawnFrame() {
+    Log.push_back("draw");
+    for (GLenum e : ErrorsToQueue) QueuedErrors.push_back(e);
+    if (++DrawnFrames == QuitAtFrame) QuitFlag = 1; // as the timeline does at the song's end
+}
+
+class FrameLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(EnsureXDisplay(&why)) << why;
+        static bool registered = false;
+        if (!registered) {
+            WindowClass demoClass = {DemoClassName, true, LoggedDemoWindowProc};
+            ASSERT_TRUE(RegisterWindowClass(&demoClass)) << WindowServiceError();
+            registered = true;
+        }
+        window = CreatePopupWindow(DemoClassName, DemoWindowTitle, 320, 240);
+        ASSERT_NE(window, nullptr);
+        context = CreateRenderingContext(window);
+        ASSERT_NE(context.renderContext, nullptr);
+        Log.clear();
+        Input.clear();
+        QueuedErrors.clear();
+        ErrorsToQueue.clear();
+        DrawnFrames = 0;
+        QuitAtFrame = 0;
+        FakeTick = 1000;
+        SetMessageSource(TakeInput);
+        SetTickSource(&FakeTickSource);
+        SetSwapHook(CountSwap);
+        FrameLoopWatchers = {FirstPass, DrawnFrame};
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+    void TearDown() override {
+        FrameLoopWatchers = {};
+        SetSwapHook(nullptr);
+        SetTickSource(nullptr);
+        SetMessageSource(nullptr);
+        ReleaseRenderingContext(window, context.deviceContext, context.renderContext);
+        if (window) DestroyPopupWindow(window);
+    }
+    WindowMessage Message(uint32_t message, uintptr_t wParam) { return {window, message, wParam, 0}; }
+    WindowHandle window = nullptr;
+    RenderingContext context = {};
+};
+
+TEST_F(FrameLoop, APassThatTakesAMessageNeitherDrawsNorSwapsNorWaits) {
+    Input = {Message(MessageKeyDown, 'A'), Message(MessageMouseMove, 0)};
+    QuitAtFrame = 2;
+    std::fflush(stdout);
+    WindowMessage last = RunFrameLoop(context.deviceContext);
+
+    const std::vector<std::string> expected = {
+        "tick 1000", "first pass", "dispatch 256",                 // the key
+        "tick 1000", "dispatch 258",                               // the character it typed
+        "tick 1000", "dispatch 512",                               // the mouse
+        "tick 1000", "draw", "swap", "wait 1000",                  // a frame at last
+        "tick 1016", "draw", "swap", "wait 1016",                  // quit set, frame still shown
+    };
+    EXPECT_EQ(Log, expected);
+    EXPECT_EQ(last.message, MessageMouseMove) << "the last message taken is handed back";
+}
+
+TEST_F(FrameLoop, QuitEndsTheLoopUndispatchedAndTheFirstPassStillResets) {
+    struct Case {
+        const char* what;
+        std::deque<WindowMessage> input;
+        int postedExitCode; // -1: none posted before the loop
+        std::vector<std::string> expected;
+        uintptr_t exitCode;
+    };
+    const Case cases[] = {
+        // Esc types a character too; it was posted before the quit, so it comes first.
+        {"Esc", {Message(MessageKeyDown, KeyEscape)}, -1,
+         {"tick 1000", "first pass", "dispatch 256", "tick 1000", "dispatch 258", "tick 1000"}, 0},
+        {"close request", {Message(MessageClose, 0)}, -1,
+         {"tick 1000", "first pass", "dispatch 16", "tick 1000"}, 0},
+        {"quit waiting before the first pass", {}, 7, {"tick 1000", "first pass"}, 7},
+    };
+    for (const Case& c : cases) {
+        Log.clear();
+        Input = c.input;
+        if (c.postedExitCode >= 0) PostQuit(c.postedExitCode);
+        WindowMessage last = RunFrameLoop(context.deviceContext);
+        EXPECT_EQ(Log, c.expected) << c.what;
+        EXPECT_EQ(last.message, MessageQuit) << c.what;
+        EXPECT_EQ(last.wParam, c.exitCode) << c.what;
+    }
+}
+
+TEST_F(FrameLoop, MessagePassesStillClearTheBackBuffer) {
+    GLfloat clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    glClearColor(1, 0, 0, 1); // red left in the back buffer
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0.1f, 0.0f, 0.1f, 0.9f);
+    Input = {Message(MessageKeyDown, 'Q'), Message(MessageKeyDown, KeyEscape)};
+    RunFrameLoop(context.deviceContext);
+    unsigned char pixel[4] = {};
+    glReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[0], 26);
+    EXPECT_EQ(pixel[1], 0);
+    EXPECT_EQ(pixel[2], 26);
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), "swap"), 0);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+}
+
+TEST_F(FrameLoop, PrintsQueuedErrorsRunTogetherOnOneLine) {
+    struct Case {
+        std::vector<GLenum> errors;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{GL_INVALID_ENUM}, "OpenGL Error @ drawing loop: 1280"},
+        {{GL_INVALID_ENUM, GL_STACK_UNDERFLOW},
+         "OpenGL Error @ drawing loop: 1280OpenGL Error @ drawing loop: 1284"},
+    };
+    for (const Case& c : cases) {
+        ErrorsToQueue = c.errors;
+        DrawnFrames = 0;
+        QuitAtFrame = 1;
+        std::fflush(stdout);
+        testing::internal::CaptureStdout();
+        RunFrameLoop(context.deviceContext);
+        std::fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        EXPECT_TRUE(QueuedErrors.empty()) << "the queue is drained before the swap";
+    }
+}
+
+} // namespace
