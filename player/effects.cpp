@@ -6,18 +6,18 @@
 
 // Everything one channel's handlers work on during one tick.
 struct TickContext {
-  SongState& song;
-  ChannelState& channel;
-  const PatternCell& cell;
-  SampleRecord* sample;
-  const InstrumentRecord& instrument;
-  uint8_t x;  // high nibble of the parameter
-  uint8_t y;  // low nibble
-  // Period, volume and panning as they were before the row's note and
-  // instrument took effect: the note delay goes back to them.
-  int32_t rowStartPeriod;
-  int32_t rowStartVolume;
-  int32_t rowStartPanning;
+    SongState& song;
+    ChannelState& channel;
+    const PatternCell& cell;
+    SampleRecord* sample;
+    const InstrumentRecord& instrument;
+    uint8_t x; // high nibble of the parameter
+    uint8_t y; // low nibble
+    // Period, volume and panning as they were before the row's note and
+    // instrument took effect: the note delay goes back to them.
+    int32_t rowStartPeriod;
+    int32_t rowStartVolume;
+    int32_t rowStartPanning;
 };
 
 using EffectHandler = void (*)(TickContext&);
@@ -26,25 +26,26 @@ using EffectHandler = void (*)(TickContext&);
 // them, but a slide that runs for hours must not overflow: they stop at a
 // bound far outside any range a note can use.
 static int32_t Bounded(int64_t v) {
-  constexpr int64_t Bound = int64_t(1) << 30;
-  return int32_t(v < -Bound ? -Bound : v > Bound ? Bound : v);
+    constexpr int64_t Bound = int64_t(1) << 30;
+    return int32_t(v < -Bound ? -Bound : v > Bound ? Bound : v);
 }
 
 static const InstrumentRecord NoInstrument{};
 
 const InstrumentRecord& ChannelInstrument(const SongState& song, const ChannelState& channel) {
-  if (song.instruments == nullptr || channel.instrumentIndex >= song.instrumentCount) return NoInstrument;
-  return song.instruments[channel.instrumentIndex];
+    if (song.instruments == nullptr || channel.instrumentIndex >= song.instrumentCount)
+        return NoInstrument;
+    return song.instruments[channel.instrumentIndex];
 }
 
 SampleRecord* ChannelSample(const InstrumentRecord& instrument, const ChannelState& channel) {
-  uint8_t number = channel.lastNote < 96 ? instrument.keymap[channel.lastNote] : 16;
-  if (number >= 16 || instrument.samples[number] == nullptr) return EmptySample;
-  return instrument.samples[number];
+    uint8_t number = channel.lastNote < 96 ? instrument.keymap[channel.lastNote] : 16;
+    if (number >= 16 || instrument.samples[number] == nullptr) return EmptySample;
+    return instrument.samples[number];
 }
 
 int32_t NotePeriod(const SongState& song, int32_t n, int32_t finetune) {
-  return (song.frequencyFlags & 1) ? LinearPeriod(n, finetune) : AmigaPeriod(n, finetune);
+    return (song.frequencyFlags & 1) ? LinearPeriod(n, finetune) : AmigaPeriod(n, finetune);
 }
 
 // Sine of the vibrato and tremolo, 127 x sin(pi x i / 32), half a wave.
@@ -53,182 +54,213 @@ static const uint8_t WaveSine[32] = {0,   12,  25,  37,  49,  60,  71,  81,  90,
                                      106, 98,  90,  81,  71,  60,  49,  37,  25,  12};
 
 int32_t WaveValue(uint8_t& position, uint8_t speed, uint8_t depth, uint8_t waveform) {
-  int32_t p = position & 63;
-  int32_t value;
-  switch (waveform & 3) {
+    int32_t p = position & 63;
+    int32_t value;
+    switch (waveform & 3) {
     case 0:
-      value = p < 32 ? WaveSine[p] : -WaveSine[p - 32];
-      break;
+        value = p < 32 ? WaveSine[p] : -WaveSine[p - 32];
+        break;
     case 1:
-      // A falling ramp: +127 at the start of the cycle down to -127 at its
-      // last step, crossing zero at the middle like the other waves.
-      value = 127 - (254 * p) / 63;
-      break;
+        // A falling ramp: +127 at the start of the cycle down to -127 at its
+        // last step, crossing zero at the middle like the other waves.
+        value = 127 - (254 * p) / 63;
+        break;
     default:
-      value = p < 32 ? 127 : -127;
-      break;
-  }
-  position = uint8_t((p + speed) & 63);
-  return (value * int8_t(depth)) >> 5;
+        value = p < 32 ? 127 : -127;
+        break;
+    }
+    position = uint8_t((p + speed) & 63);
+    return (value * int8_t(depth)) >> 5;
 }
 
 static void VibratoStep(TickContext& t) {
-  ChannelState& c = t.channel;
-  c.pitchOffset = WaveValue(c.vibratoPosition, c.vibratoSpeed, c.vibratoDepth, c.waveformControl & 15) >> 1;
-  c.updateFlags |= FrequencyFlag;
+    ChannelState& c = t.channel;
+    c.pitchOffset =
+        WaveValue(c.vibratoPosition, c.vibratoSpeed, c.vibratoDepth, c.waveformControl & 15) >> 1;
+    c.updateFlags |= FrequencyFlag;
 }
 
 static void TremoloStep(TickContext& t) {
-  ChannelState& c = t.channel;
-  c.volumeOffset = WaveValue(c.tremoloPosition, c.tremoloSpeed, c.tremoloDepth, c.waveformControl >> 4);
-  c.updateFlags |= VolumeFlag;
+    ChannelState& c = t.channel;
+    c.volumeOffset =
+        WaveValue(c.tremoloPosition, c.tremoloSpeed, c.tremoloDepth, c.waveformControl >> 4);
+    c.updateFlags |= VolumeFlag;
 }
 
 static void TonePortamentoStep(TickContext& t) {
-  ChannelState& c = t.channel;
-  c.updateFlags |= FrequencyFlag;
-  int32_t speed = 4 * c.tonePortamentoSpeed;
-  if (c.period < c.portamentoTarget) {
-    c.period = c.portamentoTarget - c.period > speed ? c.period + speed : c.portamentoTarget;
-  } else if (c.period > c.portamentoTarget) {
-    c.period = c.period - c.portamentoTarget > speed ? c.period - speed : c.portamentoTarget;
-  }
+    ChannelState& c = t.channel;
+    c.updateFlags |= FrequencyFlag;
+    int32_t speed = 4 * c.tonePortamentoSpeed;
+    if (c.period < c.portamentoTarget) {
+        c.period = c.portamentoTarget - c.period > speed ? c.period + speed : c.portamentoTarget;
+    } else if (c.period > c.portamentoTarget) {
+        c.period = c.period - c.portamentoTarget > speed ? c.period - speed : c.portamentoTarget;
+    }
 }
 
 static void VolumeSlide(TickContext& t) {
-  ChannelState& c = t.channel;
-  uint8_t x = c.volumeSlideMemory >> 4, y = c.volumeSlideMemory & 15;
-  c.volume = Bounded(int64_t(c.volume) + (x > 0 ? x : -y));
-  c.updateFlags |= VolumeFlag;
+    ChannelState& c = t.channel;
+    uint8_t x = c.volumeSlideMemory >> 4, y = c.volumeSlideMemory & 15;
+    c.volume = Bounded(int64_t(c.volume) + (x > 0 ? x : -y));
+    c.updateFlags |= VolumeFlag;
 }
 
 static void TremorStep(TickContext& t) {
-  ChannelState& c = t.channel;
-  c.updateFlags |= VolumeFlag;
-  uint8_t count = c.tremorCounter;
-  if (count > c.tremorOn) c.volumeOffset = -c.volume;
-  c.tremorCounter = count > c.tremorOn + c.tremorOff ? 0 : uint8_t(count + 1);
+    ChannelState& c = t.channel;
+    c.updateFlags |= VolumeFlag;
+    uint8_t count = c.tremorCounter;
+    if (count > c.tremorOn) c.volumeOffset = -c.volume;
+    c.tremorCounter = count > c.tremorOn + c.tremorOff ? 0 : uint8_t(count + 1);
 }
 
 static void ArpeggioStep(TickContext& t) {
-  ChannelState& c = t.channel;
-  uint32_t phase = uint32_t(t.song.tick) % 3;
-  int32_t semitones = phase == 1 ? t.x : phase == 2 ? t.y : 0;
-  if (t.song.frequencyFlags & 1) {
-    c.pitchOffset = semitones * 64;
-  } else {
-    int32_t finetune = t.sample->finetune;
-    c.pitchOffset = AmigaPeriod(c.note + semitones, finetune) - AmigaPeriod(c.note, finetune);
-  }
-  c.updateFlags |= FrequencyFlag;
+    ChannelState& c = t.channel;
+    uint32_t phase = uint32_t(t.song.tick) % 3;
+    int32_t semitones = phase == 1 ? t.x : phase == 2 ? t.y : 0;
+    if (t.song.frequencyFlags & 1) {
+        c.pitchOffset = semitones * 64;
+    } else {
+        int32_t finetune = t.sample->finetune;
+        c.pitchOffset = AmigaPeriod(c.note + semitones, finetune) - AmigaPeriod(c.note, finetune);
+    }
+    c.updateFlags |= FrequencyFlag;
 }
 
 static void RetriggerStep(TickContext& t) {
-  ChannelState& c = t.channel;
-  uint8_t interval = c.retriggerInterval;
-  if (interval == 0 || uint32_t(t.song.tick) % interval != 0) return;
-  c.updateFlags |= TriggerFlag;
-  if (c.retriggerVolumeChange == 0) return;
-  c.updateFlags |= VolumeFlag;
-  int64_t v = c.volume;
-  switch (c.retriggerVolumeChange) {
-    case 1: v -= 1; break;
-    case 2: v -= 2; break;
-    case 3: v -= 4; break;
-    case 4: v -= 8; break;
-    case 5: v -= 16; break;
-    case 6: v = v * 2 / 3; break;
-    case 7: v >>= 1; break;
-    case 8: break;
-    case 9: v += 1; break;
-    case 10: v += 2; break;
-    case 11: v += 4; break;
-    case 12: v += 8; break;
-    case 13: v += 16; break;
-    case 14: v = (3 * v) >> 1; break;
-    default: v *= 2; break;
-  }
-  c.volume = Bounded(v);
+    ChannelState& c = t.channel;
+    uint8_t interval = c.retriggerInterval;
+    if (interval == 0 || uint32_t(t.song.tick) % interval != 0) return;
+    c.updateFlags |= TriggerFlag;
+    if (c.retriggerVolumeChange == 0) return;
+    c.updateFlags |= VolumeFlag;
+    int64_t v = c.volume;
+    switch (c.retriggerVolumeChange) {
+    case 1:
+        v -= 1;
+        break;
+    case 2:
+        v -= 2;
+        break;
+    case 3:
+        v -= 4;
+        break;
+    case 4:
+        v -= 8;
+        break;
+    case 5:
+        v -= 16;
+        break;
+    case 6:
+        v = v * 2 / 3;
+        break;
+    case 7:
+        v >>= 1;
+        break;
+    case 8:
+        break;
+    case 9:
+        v += 1;
+        break;
+    case 10:
+        v += 2;
+        break;
+    case 11:
+        v += 4;
+        break;
+    case 12:
+        v += 8;
+        break;
+    case 13:
+        v += 16;
+        break;
+    case 14:
+        v = (3 * v) >> 1;
+        break;
+    default:
+        v *= 2;
+        break;
+    }
+    c.volume = Bounded(v);
 }
 
 // What a new instrument number and a delayed note both start over.
 static void RestartNoteState(ChannelState& c) {
-  c.fadeoutLevel = 65536;
-  c.volumeEnvelopeTick = c.volumeEnvelopeNext = c.volumeEnvelopeSlope = 0;
-  c.panningEnvelopeTick = c.panningEnvelopeNext = c.panningEnvelopeSlope = 0;
-  c.autoVibratoSweepCounter = 0;
-  c.autoVibratoPosition = 0;
-  c.keyOff = 0;
-  c.volumeEnvelopeEnded = 0;
-  c.panningEnvelopeEnded = 0;
-  // Waveforms 4 and up keep running across notes.
-  if ((c.waveformControl & 15) < 4) c.vibratoPosition = 0;
-  if ((c.waveformControl >> 4) < 4) c.tremoloPosition = 0;
+    c.fadeoutLevel = 65536;
+    c.volumeEnvelopeTick = c.volumeEnvelopeNext = c.volumeEnvelopeSlope = 0;
+    c.panningEnvelopeTick = c.panningEnvelopeNext = c.panningEnvelopeSlope = 0;
+    c.autoVibratoSweepCounter = 0;
+    c.autoVibratoPosition = 0;
+    c.keyOff = 0;
+    c.volumeEnvelopeEnded = 0;
+    c.panningEnvelopeEnded = 0;
+    // Waveforms 4 and up keep running across notes.
+    if ((c.waveformControl & 15) < 4) c.vibratoPosition = 0;
+    if ((c.waveformControl >> 4) < 4) c.tremoloPosition = 0;
 }
 
 // ---- Volume column ----
 
 static void VolumeColumnFirstTick(TickContext& t) {
-  ChannelState& c = t.channel;
-  uint8_t v = t.cell.volume, y = v & 15;
-  if (v >= 0x10 && v <= 0x50) {
-    c.volume = v - 16;
-  } else if (v < 0x60) {
-    // nothing
-  } else if (v < 0x70 || (v >= 0x80 && v < 0x90)) {
-    c.volume = Bounded(int64_t(c.volume) - y);
-  } else if (v < 0x80 || (v >= 0x90 && v < 0xA0)) {
-    c.volume = Bounded(int64_t(c.volume) + y);
-  } else if (v < 0xB0) {
-    c.vibratoSpeed = y;
-  } else if (v < 0xC0) {
-    c.vibratoDepth = y;
-  } else if (v < 0xD0) {
-    c.panning = y * 16;
-    c.updateFlags |= PanningFlag;
-  } else if (v < 0xE0) {
-    c.panning = Bounded(int64_t(c.panning) - y);
-    c.updateFlags |= PanningFlag;
-  } else if (v < 0xF0) {
-    c.panning = Bounded(int64_t(c.panning) + y);
-    c.updateFlags |= PanningFlag;
-  } else {
-    if (y > 0) c.tonePortamentoSpeed = uint8_t(y * 16);
-    c.updateFlags &= uint8_t(~TriggerFlag);
-    c.portamentoTarget = c.notePeriod;
-  }
+    ChannelState& c = t.channel;
+    uint8_t v = t.cell.volume, y = v & 15;
+    if (v >= 0x10 && v <= 0x50) {
+        c.volume = v - 16;
+    } else if (v < 0x60) {
+        // nothing
+    } else if (v < 0x70 || (v >= 0x80 && v < 0x90)) {
+        c.volume = Bounded(int64_t(c.volume) - y);
+    } else if (v < 0x80 || (v >= 0x90 && v < 0xA0)) {
+        c.volume = Bounded(int64_t(c.volume) + y);
+    } else if (v < 0xB0) {
+        c.vibratoSpeed = y;
+    } else if (v < 0xC0) {
+        c.vibratoDepth = y;
+    } else if (v < 0xD0) {
+        c.panning = y * 16;
+        c.updateFlags |= PanningFlag;
+    } else if (v < 0xE0) {
+        c.panning = Bounded(int64_t(c.panning) - y);
+        c.updateFlags |= PanningFlag;
+    } else if (v < 0xF0) {
+        c.panning = Bounded(int64_t(c.panning) + y);
+        c.updateFlags |= PanningFlag;
+    } else {
+        if (y > 0) c.tonePortamentoSpeed = uint8_t(y * 16);
+        c.updateFlags &= uint8_t(~TriggerFlag);
+        c.portamentoTarget = c.notePeriod;
+    }
 }
 
 static void VolumeColumnLaterTick(TickContext& t) {
-  ChannelState& c = t.channel;
-  uint8_t v = t.cell.volume, y = v & 15;
-  switch (v >> 4) {
+    ChannelState& c = t.channel;
+    uint8_t v = t.cell.volume, y = v & 15;
+    switch (v >> 4) {
     case 0x6:
-      c.volume = Bounded(int64_t(c.volume) - y);
-      c.updateFlags |= VolumeFlag;
-      break;
+        c.volume = Bounded(int64_t(c.volume) - y);
+        c.updateFlags |= VolumeFlag;
+        break;
     case 0x7:
-      c.volume = Bounded(int64_t(c.volume) + y);
-      c.updateFlags |= VolumeFlag;
-      break;
+        c.volume = Bounded(int64_t(c.volume) + y);
+        c.updateFlags |= VolumeFlag;
+        break;
     case 0xB:
-      c.vibratoDepth = y;
-      VibratoStep(t);
-      break;
+        c.vibratoDepth = y;
+        VibratoStep(t);
+        break;
     case 0xD:
-      c.panning = Bounded(int64_t(c.panning) - y);
-      c.updateFlags |= PanningFlag;
-      break;
+        c.panning = Bounded(int64_t(c.panning) - y);
+        c.updateFlags |= PanningFlag;
+        break;
     case 0xE:
-      c.panning = Bounded(int64_t(c.panning) + y);
-      c.updateFlags |= PanningFlag;
-      break;
+        c.panning = Bounded(int64_t(c.panning) + y);
+        c.updateFlags |= PanningFlag;
+        break;
     case 0xF:
-      TonePortamentoStep(t);
-      break;
+        TonePortamentoStep(t);
+        break;
     default:
-      break;
-  }
+        break;
+    }
 }
 
 // ---- Effects, first tick ----
@@ -236,213 +268,222 @@ static void VolumeColumnLaterTick(TickContext& t) {
 static void Nothing(TickContext&) {}
 
 static void PortamentoFirst(TickContext& t) {
-  if (t.cell.parameter) t.channel.portamentoMemory = t.cell.parameter;
+    if (t.cell.parameter) t.channel.portamentoMemory = t.cell.parameter;
 }
 
 static void TonePortamentoFirst(TickContext& t) {
-  ChannelState& c = t.channel;
-  if (t.cell.parameter) c.tonePortamentoSpeed = t.cell.parameter;
-  c.portamentoTarget = c.notePeriod;
-  c.updateFlags &= uint8_t(~(TriggerFlag | FrequencyFlag));
+    ChannelState& c = t.channel;
+    if (t.cell.parameter) c.tonePortamentoSpeed = t.cell.parameter;
+    c.portamentoTarget = c.notePeriod;
+    c.updateFlags &= uint8_t(~(TriggerFlag | FrequencyFlag));
 }
 
 static void VibratoFirst(TickContext& t) {
-  ChannelState& c = t.channel;
-  if (t.x > 0) c.vibratoSpeed = t.x;
-  if (t.y > 0) c.vibratoDepth = t.y;
-  VibratoStep(t);
+    ChannelState& c = t.channel;
+    if (t.x > 0) c.vibratoSpeed = t.x;
+    if (t.y > 0) c.vibratoDepth = t.y;
+    VibratoStep(t);
 }
 
 static void TonePortamentoSlideFirst(TickContext& t) {
-  ChannelState& c = t.channel;
-  if (t.cell.parameter) c.volumeSlideMemory = t.cell.parameter;
-  c.portamentoTarget = c.notePeriod;
-  c.updateFlags &= uint8_t(~(TriggerFlag | FrequencyFlag));
+    ChannelState& c = t.channel;
+    if (t.cell.parameter) c.volumeSlideMemory = t.cell.parameter;
+    c.portamentoTarget = c.notePeriod;
+    c.updateFlags &= uint8_t(~(TriggerFlag | FrequencyFlag));
 }
 
 static void VibratoSlideFirst(TickContext& t) {
-  if (t.cell.parameter) t.channel.volumeSlideMemory = t.cell.parameter;
-  VibratoStep(t);
+    if (t.cell.parameter) t.channel.volumeSlideMemory = t.cell.parameter;
+    VibratoStep(t);
 }
 
 static void TremoloFirst(TickContext& t) {
-  ChannelState& c = t.channel;
-  if (t.x > 0) c.tremoloSpeed = t.x;
-  if (t.y > 0) c.tremoloDepth = t.y;
+    ChannelState& c = t.channel;
+    if (t.x > 0) c.tremoloSpeed = t.x;
+    if (t.y > 0) c.tremoloDepth = t.y;
 }
 
 static void SetPanningFirst(TickContext& t) {
-  t.channel.panning = t.cell.parameter;
-  t.channel.updateFlags |= PanningFlag;
+    t.channel.panning = t.cell.parameter;
+    t.channel.updateFlags |= PanningFlag;
 }
 
 static void SampleOffsetFirst(TickContext& t) {
-  ChannelState& c = t.channel;
-  if (t.cell.parameter) c.offsetMemory = t.cell.parameter * 256;
-  uint64_t end = uint64_t(t.sample->loopStart) + t.sample->loopLength;
-  if (uint64_t(c.offsetMemory) < end) {
-    c.voice->startOffset = c.offsetMemory;
-  } else {
-    // Past the end: the row's note does not start, and the sound that plays
-    // goes back to the start of its sample.
-    c.updateFlags &= uint8_t(~TriggerFlag);
-    c.voice->position = 0;
-    c.voice->positionFraction = 0;
-    c.voice->startOffset = 0;
-  }
+    ChannelState& c = t.channel;
+    if (t.cell.parameter) c.offsetMemory = t.cell.parameter * 256;
+    uint64_t end = uint64_t(t.sample->loopStart) + t.sample->loopLength;
+    if (uint64_t(c.offsetMemory) < end) {
+        c.voice->startOffset = c.offsetMemory;
+    } else {
+        // Past the end: the row's note does not start, and the sound that plays
+        // goes back to the start of its sample.
+        c.updateFlags &= uint8_t(~TriggerFlag);
+        c.voice->position = 0;
+        c.voice->positionFraction = 0;
+        c.voice->startOffset = 0;
+    }
 }
 
 static void VolumeSlideFirst(TickContext& t) {
-  if (t.cell.parameter) t.channel.volumeSlideMemory = t.cell.parameter;
+    if (t.cell.parameter) t.channel.volumeSlideMemory = t.cell.parameter;
 }
 
 static void PositionJumpFirst(TickContext& t) {
-  SongState& s = t.song;
-  s.nextOrder = t.cell.parameter < s.songLength ? t.cell.parameter : 0;
-  s.nextRow = 0;
-  s.jumpInRow = 1;
+    SongState& s = t.song;
+    s.nextOrder = t.cell.parameter < s.songLength ? t.cell.parameter : 0;
+    s.nextRow = 0;
+    s.jumpInRow = 1;
 }
 
 static void SetVolumeFirst(TickContext& t) {
-  t.channel.volume = t.cell.parameter;
-  t.channel.updateFlags |= VolumeFlag;
+    t.channel.volume = t.cell.parameter;
+    t.channel.updateFlags |= VolumeFlag;
 }
 
 static void PatternBreakFirst(TickContext& t) {
-  SongState& s = t.song;
-  s.nextRow = 10 * t.x + t.y;
-  if (!s.jumpInRow) s.nextOrder = s.order + 1 < s.songLength ? s.order + 1 : 0;
+    SongState& s = t.song;
+    s.nextRow = 10 * t.x + t.y;
+    if (!s.jumpInRow) s.nextOrder = s.order + 1 < s.songLength ? s.order + 1 : 0;
 }
 
 static void SpeedFirst(TickContext& t) {
-  if (t.cell.parameter < 32) {
-    t.song.speed = t.cell.parameter;
-  } else {
-    SetTempo(t.song, t.cell.parameter);
-  }
+    if (t.cell.parameter < 32) {
+        t.song.speed = t.cell.parameter;
+    } else {
+        SetTempo(t.song, t.cell.parameter);
+    }
 }
 
-static void GlobalVolumeFirst(TickContext& t) { t.song.GlobalVolume = t.cell.parameter; }
+static void GlobalVolumeFirst(TickContext& t) {
+    t.song.GlobalVolume = t.cell.parameter;
+}
 
 static void GlobalVolumeSlideFirst(TickContext& t) {
-  if (t.cell.parameter) t.song.globalVolumeSlideMemory = t.cell.parameter;
+    if (t.cell.parameter) t.song.globalVolumeSlideMemory = t.cell.parameter;
 }
 
 static void EnvelopePositionFirst(TickContext& t) {
-  if (t.instrument.volumeType & EnvelopeOn) SetEnvelopePosition(t.channel, t.instrument, t.cell.parameter);
+    if (t.instrument.volumeType & EnvelopeOn)
+        SetEnvelopePosition(t.channel, t.instrument, t.cell.parameter);
 }
 
 static void PanningSlideFirst(TickContext& t) {
-  if (t.cell.parameter) t.channel.panningSlideMemory = t.cell.parameter;
-  t.channel.updateFlags |= PanningFlag;
+    if (t.cell.parameter) t.channel.panningSlideMemory = t.cell.parameter;
+    t.channel.updateFlags |= PanningFlag;
 }
 
 static void RetriggerFirst(TickContext& t) {
-  if (t.cell.parameter) {
-    t.channel.retriggerVolumeChange = t.x;
-    t.channel.retriggerInterval = t.y;
-  }
+    if (t.cell.parameter) {
+        t.channel.retriggerVolumeChange = t.x;
+        t.channel.retriggerInterval = t.y;
+    }
 }
 
 static void TremorFirst(TickContext& t) {
-  if (t.cell.parameter) {
-    t.channel.tremorOn = t.x;
-    t.channel.tremorOff = t.y;
-  }
-  TremorStep(t);
+    if (t.cell.parameter) {
+        t.channel.tremorOn = t.x;
+        t.channel.tremorOff = t.y;
+    }
+    TremorStep(t);
 }
 
 static void ExtraFinePortamentoFirst(TickContext& t) {
-  ChannelState& c = t.channel;
-  if (t.x == 1) {
-    if (t.y) c.extraFineUpMemory = t.y;
-    c.period = Bounded(int64_t(c.period) - c.extraFineUpMemory);
-  } else if (t.x == 2) {
-    if (t.y) c.extraFineDownMemory = t.y;
-    c.period = Bounded(int64_t(c.period) + c.extraFineDownMemory);
-  }
+    ChannelState& c = t.channel;
+    if (t.x == 1) {
+        if (t.y) c.extraFineUpMemory = t.y;
+        c.period = Bounded(int64_t(c.period) - c.extraFineUpMemory);
+    } else if (t.x == 2) {
+        if (t.y) c.extraFineDownMemory = t.y;
+        c.period = Bounded(int64_t(c.period) + c.extraFineDownMemory);
+    }
 }
 
 // ---- Extended effects, first tick ----
 
 static void FinePortamentoUpFirst(TickContext& t) {
-  ChannelState& c = t.channel;
-  if (t.y) c.finePortamentoUpMemory = t.y;
-  c.period = Bounded(int64_t(c.period) - 4 * c.finePortamentoUpMemory);
+    ChannelState& c = t.channel;
+    if (t.y) c.finePortamentoUpMemory = t.y;
+    c.period = Bounded(int64_t(c.period) - 4 * c.finePortamentoUpMemory);
 }
 
 static void FinePortamentoDownFirst(TickContext& t) {
-  ChannelState& c = t.channel;
-  if (t.y) c.finePortamentoDownMemory = t.y;
-  c.period = Bounded(int64_t(c.period) + 4 * c.finePortamentoDownMemory);
+    ChannelState& c = t.channel;
+    if (t.y) c.finePortamentoDownMemory = t.y;
+    c.period = Bounded(int64_t(c.period) + 4 * c.finePortamentoDownMemory);
 }
 
 static void VibratoWaveformFirst(TickContext& t) {
-  t.channel.waveformControl = uint8_t((t.channel.waveformControl & 0xF0) | t.y);
+    t.channel.waveformControl = uint8_t((t.channel.waveformControl & 0xF0) | t.y);
 }
 
 static void SetFinetuneFirst(TickContext& t) {
-  // The finetune belongs to the sample and stays for its later notes. The
-  // shared stand-in for a missing sample is never changed.
-  if (t.sample != EmptySample) t.sample->finetune = int8_t(t.y);
+    // The finetune belongs to the sample and stays for its later notes. The
+    // shared stand-in for a missing sample is never changed.
+    if (t.sample != EmptySample) t.sample->finetune = int8_t(t.y);
 }
 
 static void PatternLoopFirst(TickContext& t) {
-  ChannelState& c = t.channel;
-  if (t.y == 0) {
-    c.loopRow = t.song.row;
-    return;
-  }
-  bool jump;
-  if (c.loopCounter == 0) {
-    c.loopCounter = t.y;
-    jump = true;
-  } else {
-    c.loopCounter -= 1;
-    jump = c.loopCounter > 0;
-  }
-  if (jump) t.song.nextRow = c.loopRow;
+    ChannelState& c = t.channel;
+    if (t.y == 0) {
+        c.loopRow = t.song.row;
+        return;
+    }
+    bool jump;
+    if (c.loopCounter == 0) {
+        c.loopCounter = t.y;
+        jump = true;
+    } else {
+        c.loopCounter -= 1;
+        jump = c.loopCounter > 0;
+    }
+    if (jump) t.song.nextRow = c.loopRow;
 }
 
 static void TremoloWaveformFirst(TickContext& t) {
-  t.channel.waveformControl = uint8_t((t.channel.waveformControl & 0x0F) | (t.y << 4));
+    t.channel.waveformControl = uint8_t((t.channel.waveformControl & 0x0F) | (t.y << 4));
 }
 
 static void FinePanningFirst(TickContext& t) {
-  t.channel.panning = t.y * 16;
-  t.channel.updateFlags |= PanningFlag;
+    t.channel.panning = t.y * 16;
+    t.channel.updateFlags |= PanningFlag;
 }
 
 static void FineVolumeUpFirst(TickContext& t) {
-  ChannelState& c = t.channel;
-  if (t.y) c.fineVolumeSlideMemory = int8_t(-t.y);
-  c.volume = Bounded(int64_t(c.volume) - c.fineVolumeSlideMemory);
+    ChannelState& c = t.channel;
+    if (t.y) c.fineVolumeSlideMemory = int8_t(-t.y);
+    c.volume = Bounded(int64_t(c.volume) - c.fineVolumeSlideMemory);
 }
 
 static void FineVolumeDownFirst(TickContext& t) {
-  ChannelState& c = t.channel;
-  if (t.y) c.fineVolumeSlideMemory = int8_t(t.y);
-  c.volume = Bounded(int64_t(c.volume) - c.fineVolumeSlideMemory);
+    ChannelState& c = t.channel;
+    if (t.y) c.fineVolumeSlideMemory = int8_t(t.y);
+    c.volume = Bounded(int64_t(c.volume) - c.fineVolumeSlideMemory);
 }
 
 static void NoteDelayFirst(TickContext& t) {
-  ChannelState& c = t.channel;
-  c.period = t.rowStartPeriod;
-  c.volume = t.rowStartVolume;
-  c.panning = t.rowStartPanning;
-  c.updateFlags = 0;
+    ChannelState& c = t.channel;
+    c.period = t.rowStartPeriod;
+    c.volume = t.rowStartVolume;
+    c.panning = t.rowStartPanning;
+    c.updateFlags = 0;
 }
 
-static void PatternDelayFirst(TickContext& t) { t.song.patternDelay = t.y * t.song.speed; }
+static void PatternDelayFirst(TickContext& t) {
+    t.song.patternDelay = t.y * t.song.speed;
+}
 
 static const EffectHandler ExtendedFirstTick[16] = {
-    Nothing,           FinePortamentoUpFirst, FinePortamentoDownFirst, Nothing,
-    VibratoWaveformFirst, SetFinetuneFirst,   PatternLoopFirst,        TremoloWaveformFirst,
-    FinePanningFirst,  Nothing,               FineVolumeUpFirst,       FineVolumeDownFirst,
-    Nothing,           NoteDelayFirst,        PatternDelayFirst,       Nothing,
+    Nothing,          FinePortamentoUpFirst, FinePortamentoDownFirst,
+    Nothing,          VibratoWaveformFirst,  SetFinetuneFirst,
+    PatternLoopFirst, TremoloWaveformFirst,  FinePanningFirst,
+    Nothing,          FineVolumeUpFirst,     FineVolumeDownFirst,
+    Nothing,          NoteDelayFirst,        PatternDelayFirst,
+    Nothing,
 };
 
-static void ExtendedFirst(TickContext& t) { ExtendedFirstTick[t.x](t); }
+static void ExtendedFirst(TickContext& t) {
+    ExtendedFirstTick[t.x](t);
+}
 
 static const EffectHandler FirstTick[0x22] = {
     Nothing,                  // 0 arpeggio
@@ -484,82 +525,87 @@ static const EffectHandler FirstTick[0x22] = {
 // ---- Effects, later ticks ----
 
 static void ArpeggioLater(TickContext& t) {
-  if (t.cell.parameter) ArpeggioStep(t);
+    if (t.cell.parameter) ArpeggioStep(t);
 }
 
 static void PortamentoUpLater(TickContext& t) {
-  ChannelState& c = t.channel;
-  int64_t p = int64_t(c.period) - 4 * c.portamentoMemory;
-  c.period = p < 1 ? 1 : Bounded(p);
-  c.updateFlags |= FrequencyFlag;
+    ChannelState& c = t.channel;
+    int64_t p = int64_t(c.period) - 4 * c.portamentoMemory;
+    c.period = p < 1 ? 1 : Bounded(p);
+    c.updateFlags |= FrequencyFlag;
 }
 
 static void PortamentoDownLater(TickContext& t) {
-  ChannelState& c = t.channel;
-  int64_t p = int64_t(c.period) + 4 * c.portamentoMemory;
-  c.period = p < 1 ? 1 : Bounded(p);
-  c.updateFlags |= FrequencyFlag;
+    ChannelState& c = t.channel;
+    int64_t p = int64_t(c.period) + 4 * c.portamentoMemory;
+    c.period = p < 1 ? 1 : Bounded(p);
+    c.updateFlags |= FrequencyFlag;
 }
 
 static void TonePortamentoSlideLater(TickContext& t) {
-  TonePortamentoStep(t);
-  VolumeSlide(t);
+    TonePortamentoStep(t);
+    VolumeSlide(t);
 }
 
 static void VibratoSlideLater(TickContext& t) {
-  VibratoStep(t);
-  VolumeSlide(t);
+    VibratoStep(t);
+    VolumeSlide(t);
 }
 
 static void GlobalVolumeSlideLater(TickContext& t) {
-  SongState& s = t.song;
-  uint8_t x = s.globalVolumeSlideMemory >> 4, y = s.globalVolumeSlideMemory & 15;
-  s.GlobalVolume = Bounded(int64_t(s.GlobalVolume) + (x > 0 ? x : -y));
+    SongState& s = t.song;
+    uint8_t x = s.globalVolumeSlideMemory >> 4, y = s.globalVolumeSlideMemory & 15;
+    s.GlobalVolume = Bounded(int64_t(s.GlobalVolume) + (x > 0 ? x : -y));
 }
 
 static void PanningSlideLater(TickContext& t) {
-  ChannelState& c = t.channel;
-  uint8_t x = c.panningSlideMemory >> 4, y = c.panningSlideMemory & 15;
-  if (x > 0) {
-    c.panning = c.panning + x > 255 ? 255 : c.panning + x;
-  } else {
-    c.panning = c.panning - y < 0 ? 0 : c.panning - y;
-  }
-  c.updateFlags |= PanningFlag;
+    ChannelState& c = t.channel;
+    uint8_t x = c.panningSlideMemory >> 4, y = c.panningSlideMemory & 15;
+    if (x > 0) {
+        c.panning = c.panning + x > 255 ? 255 : c.panning + x;
+    } else {
+        c.panning = c.panning - y < 0 ? 0 : c.panning - y;
+    }
+    c.updateFlags |= PanningFlag;
 }
 
 static void RetriggerNoteLater(TickContext& t) {
-  if (t.y > 0 && uint32_t(t.song.tick) % t.y == 0) t.channel.updateFlags |= TriggerFlag | FrequencyFlag | VolumeFlag;
+    if (t.y > 0 && uint32_t(t.song.tick) % t.y == 0)
+        t.channel.updateFlags |= TriggerFlag | FrequencyFlag | VolumeFlag;
 }
 
 static void NoteCutLater(TickContext& t) {
-  if (t.song.tick == t.y) {
-    t.channel.volume = 0;
-    t.channel.updateFlags |= VolumeFlag;
-  }
+    if (t.song.tick == t.y) {
+        t.channel.volume = 0;
+        t.channel.updateFlags |= VolumeFlag;
+    }
 }
 
 static void NoteDelayLater(TickContext& t) {
-  ChannelState& c = t.channel;
-  if (t.song.tick != t.y) {
-    c.updateFlags = 0;
-    return;
-  }
-  int32_t level = c.volumeEnvelopeLevel > 9 ? 64 : 0;
-  RestartNoteState(c);
-  c.volume = t.sample->volume;
-  c.volumeEnvelopeLevel = level;
-  c.period = c.notePeriod;
-  c.updateFlags |= TriggerFlag | FrequencyFlag | VolumeFlag;
-  VolumeColumnFirstTick(t);
+    ChannelState& c = t.channel;
+    if (t.song.tick != t.y) {
+        c.updateFlags = 0;
+        return;
+    }
+    int32_t level = c.volumeEnvelopeLevel > 9 ? 64 : 0;
+    RestartNoteState(c);
+    c.volume = t.sample->volume;
+    c.volumeEnvelopeLevel = level;
+    c.period = c.notePeriod;
+    c.updateFlags |= TriggerFlag | FrequencyFlag | VolumeFlag;
+    VolumeColumnFirstTick(t);
 }
 
 static const EffectHandler ExtendedLaterTick[16] = {
-    Nothing, Nothing, Nothing, Nothing, Nothing,      Nothing,        Nothing, Nothing,
-    Nothing, RetriggerNoteLater, Nothing, Nothing, NoteCutLater, NoteDelayLater, Nothing, Nothing,
+    Nothing, Nothing, Nothing,      Nothing,        Nothing,
+    Nothing, Nothing, Nothing,      Nothing,        RetriggerNoteLater,
+    Nothing, Nothing, NoteCutLater, NoteDelayLater, Nothing,
+    Nothing,
 };
 
-static void ExtendedLater(TickContext& t) { ExtendedLaterTick[t.x](t); }
+static void ExtendedLater(TickContext& t) {
+    ExtendedLaterTick[t.x](t);
+}
 
 static const EffectHandler LaterTick[0x1E] = {
     ArpeggioLater,            // 0
@@ -597,85 +643,107 @@ static const EffectHandler LaterTick[0x1E] = {
 // ---- The two ticks ----
 
 static const PatternCell* CurrentRow(const SongState& song) {
-  if (song.order < 0 || song.order >= 256) return nullptr;
-  const PatternSlot& slot = song.patterns[song.orderTable[song.order]];
-  if (slot.cells == nullptr || song.row < 0 || song.row >= slot.rowCount) return nullptr;
-  return slot.cells + size_t(song.row) * song.channelCount;
+    if (song.order < 0 || song.order >= 256) return nullptr;
+    const PatternSlot& slot = song.patterns[song.orderTable[song.order]];
+    if (slot.cells == nullptr || song.row < 0 || song.row >= slot.rowCount) return nullptr;
+    return slot.cells + size_t(song.row) * song.channelCount;
 }
 
 static void RowTickChannel(SongState& song, ChannelState& c, const PatternCell& cell) {
-  bool tonePortamento = cell.effect == 3 || cell.effect == 5 || cell.volume >= 0xF0;
-  if (!tonePortamento) {
-    if (cell.instrument) c.instrumentIndex = uint8_t(cell.instrument - 1);
-    if (cell.note >= 1 && cell.note <= 96) c.lastNote = uint8_t(cell.note - 1);
-  }
-  const InstrumentRecord& instrument = ChannelInstrument(song, c);
-  SampleRecord* sample = ChannelSample(instrument, c);
-  TickContext t{song,   c, cell, sample, instrument, uint8_t(cell.parameter >> 4), uint8_t(cell.parameter & 15),
-                c.period, c.volume, c.panning};
+    bool tonePortamento = cell.effect == 3 || cell.effect == 5 || cell.volume >= 0xF0;
+    if (!tonePortamento) {
+        if (cell.instrument) c.instrumentIndex = uint8_t(cell.instrument - 1);
+        if (cell.note >= 1 && cell.note <= 96) c.lastNote = uint8_t(cell.note - 1);
+    }
+    const InstrumentRecord& instrument = ChannelInstrument(song, c);
+    SampleRecord* sample = ChannelSample(instrument, c);
+    TickContext t{song,
+                  c,
+                  cell,
+                  sample,
+                  instrument,
+                  uint8_t(cell.parameter >> 4),
+                  uint8_t(cell.parameter & 15),
+                  c.period,
+                  c.volume,
+                  c.panning};
 
-  if (cell.effect != 7 && c.previousEffect == 7) c.volume = Bounded(int64_t(c.volume) + c.volumeOffset);
-  c.previousEffect = cell.effect;
-  c.volumeOffset = 0;
-  c.pitchOffset = 0;
-  c.updateFlags = FrequencyFlag | VolumeFlag;
+    if (cell.effect != 7 && c.previousEffect == 7)
+        c.volume = Bounded(int64_t(c.volume) + c.volumeOffset);
+    c.previousEffect = cell.effect;
+    c.volumeOffset = 0;
+    c.pitchOffset = 0;
+    c.updateFlags = FrequencyFlag | VolumeFlag;
 
-  if (cell.note >= 1 && cell.note <= 96) {
-    int32_t n = cell.note - 1 + sample->relativeNote;
-    c.note = uint8_t(n);
-    c.notePeriod = NotePeriod(song, n, sample->finetune);
-    if (!tonePortamento) c.period = c.notePeriod;
-    c.updateFlags |= TriggerFlag;
-  }
-  if (cell.instrument) {
-    c.volume = sample->volume;
-    c.panning = sample->panning;
-    c.volumeEnvelopeLevel = 64;
-    c.panningEnvelopeLevel = 32;
-    RestartNoteState(c);
-    c.updateFlags |= VolumeFlag | PanningFlag;
-  }
-  VolumeColumnFirstTick(t);
-  // The key-off byte counts releases; it stays non-zero however many come.
-  if ((cell.note >= 97 || cell.effect == 0x14) && c.keyOff < 255) c.keyOff += 1;
-  if (instrument.volumeType & EnvelopeOn) {
-    StepEnvelope(c, instrument, VolumeEnvelope);
-  } else if (c.keyOff) {
-    c.volumeEnvelopeLevel = 0;
-  }
-  if (instrument.panningType & EnvelopeOn) StepEnvelope(c, instrument, PanningEnvelope);
-  if (c.keyOff) c.fadeoutLevel = c.fadeoutLevel > instrument.fadeout ? c.fadeoutLevel - instrument.fadeout : 0;
-  if (cell.effect >= 1 && cell.effect <= 0x21) FirstTick[cell.effect](t);
-  UpdateVoice(song, c, sample, instrument);
+    if (cell.note >= 1 && cell.note <= 96) {
+        int32_t n = cell.note - 1 + sample->relativeNote;
+        c.note = uint8_t(n);
+        c.notePeriod = NotePeriod(song, n, sample->finetune);
+        if (!tonePortamento) c.period = c.notePeriod;
+        c.updateFlags |= TriggerFlag;
+    }
+    if (cell.instrument) {
+        c.volume = sample->volume;
+        c.panning = sample->panning;
+        c.volumeEnvelopeLevel = 64;
+        c.panningEnvelopeLevel = 32;
+        RestartNoteState(c);
+        c.updateFlags |= VolumeFlag | PanningFlag;
+    }
+    VolumeColumnFirstTick(t);
+    // The key-off byte counts releases; it stays non-zero however many come.
+    if ((cell.note >= 97 || cell.effect == 0x14) && c.keyOff < 255) c.keyOff += 1;
+    if (instrument.volumeType & EnvelopeOn) {
+        StepEnvelope(c, instrument, VolumeEnvelope);
+    } else if (c.keyOff) {
+        c.volumeEnvelopeLevel = 0;
+    }
+    if (instrument.panningType & EnvelopeOn) StepEnvelope(c, instrument, PanningEnvelope);
+    if (c.keyOff)
+        c.fadeoutLevel =
+            c.fadeoutLevel > instrument.fadeout ? c.fadeoutLevel - instrument.fadeout : 0;
+    if (cell.effect >= 1 && cell.effect <= 0x21) FirstTick[cell.effect](t);
+    UpdateVoice(song, c, sample, instrument);
 }
 
 static void EffectTickChannel(SongState& song, ChannelState& c, const PatternCell& cell) {
-  const InstrumentRecord& instrument = ChannelInstrument(song, c);
-  SampleRecord* sample = ChannelSample(instrument, c);
-  TickContext t{song,   c, cell, sample, instrument, uint8_t(cell.parameter >> 4), uint8_t(cell.parameter & 15),
-                c.period, c.volume, c.panning};
-  c.volumeOffset = 0;
-  c.pitchOffset = 0;
-  c.updateFlags = 0;
-  if (instrument.volumeType & EnvelopeOn) StepEnvelope(c, instrument, VolumeEnvelope);
-  if (instrument.panningType & EnvelopeOn) StepEnvelope(c, instrument, PanningEnvelope);
-  if (c.keyOff) {
-    c.fadeoutLevel = c.fadeoutLevel > instrument.fadeout ? c.fadeoutLevel - instrument.fadeout : 0;
-    c.updateFlags |= VolumeFlag;
-  }
-  VolumeColumnLaterTick(t);
-  if (cell.effect <= 0x1D) LaterTick[cell.effect](t);
-  UpdateVoice(song, c, sample, instrument);
+    const InstrumentRecord& instrument = ChannelInstrument(song, c);
+    SampleRecord* sample = ChannelSample(instrument, c);
+    TickContext t{song,
+                  c,
+                  cell,
+                  sample,
+                  instrument,
+                  uint8_t(cell.parameter >> 4),
+                  uint8_t(cell.parameter & 15),
+                  c.period,
+                  c.volume,
+                  c.panning};
+    c.volumeOffset = 0;
+    c.pitchOffset = 0;
+    c.updateFlags = 0;
+    if (instrument.volumeType & EnvelopeOn) StepEnvelope(c, instrument, VolumeEnvelope);
+    if (instrument.panningType & EnvelopeOn) StepEnvelope(c, instrument, PanningEnvelope);
+    if (c.keyOff) {
+        c.fadeoutLevel =
+            c.fadeoutLevel > instrument.fadeout ? c.fadeoutLevel - instrument.fadeout : 0;
+        c.updateFlags |= VolumeFlag;
+    }
+    VolumeColumnLaterTick(t);
+    if (cell.effect <= 0x1D) LaterTick[cell.effect](t);
+    UpdateVoice(song, c, sample, instrument);
 }
 
 void RowTick(SongState& song) {
-  const PatternCell* row = CurrentRow(song);
-  if (row == nullptr) return;
-  for (uint32_t i = 0; i < song.channelCount; ++i) RowTickChannel(song, song.channels[i], row[i]);
+    const PatternCell* row = CurrentRow(song);
+    if (row == nullptr) return;
+    for (uint32_t i = 0; i < song.channelCount; ++i)
+        RowTickChannel(song, song.channels[i], row[i]);
 }
 
 void EffectTick(SongState& song) {
-  const PatternCell* row = CurrentRow(song);
-  if (row == nullptr) return;
-  for (uint32_t i = 0; i < song.channelCount; ++i) EffectTickChannel(song, song.channels[i], row[i]);
+    const PatternCell* row = CurrentRow(song);
+    if (row == nullptr) return;
+    for (uint32_t i = 0; i < song.channelCount; ++i)
+        EffectTickChannel(song, song.channels[i], row[i]);
 }

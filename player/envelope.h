@@ -13,12 +13,12 @@ enum EnvelopeKind : uint8_t { VolumeEnvelope, PanningEnvelope };
 // at most the 12 points the record holds, and a loop whose start lies outside
 // the points is off, so stepping never reads past the points.
 struct EnvelopeShape {
-  const EnvelopePoint* points;
-  int32_t pointCount;
-  int32_t sustainPoint;
-  int32_t loopStart;
-  int32_t loopEnd;
-  uint8_t type;  // EnvelopeOn | EnvelopeSustain | EnvelopeLoop
+    const EnvelopePoint* points;
+    int32_t pointCount;
+    int32_t sustainPoint;
+    int32_t loopStart;
+    int32_t loopEnd;
+    uint8_t type; // EnvelopeOn | EnvelopeSustain | EnvelopeLoop
 };
 
 EnvelopeShape EnvelopeOf(const InstrumentRecord& instrument, EnvelopeKind kind);

@@ -17,33 +17,34 @@ PositionSlot PositionRing[OutputBlockCount];
 std::atomic<uint32_t> PlayTime{0};
 
 void ReleasePlayback() {
-  MixIndex = 0;
+    MixIndex = 0;
 
-  // The sound device is reset and closed between the mix index and the heap:
-  // it must stop reading the output buffer before anything else goes.
-  ReleaseOutputDevice();
+    // The sound device is reset and closed between the mix index and the heap:
+    // it must stop reading the output buffer before anything else goes.
+    ReleaseOutputDevice();
 
-  if (PlayerHeap != nullptr) {
-    PrivateHeap* heap = PlayerHeap;
-    PlayerHeap = nullptr;
-    DestroyPrivateHeap(heap);
-    // The song's tables pointed into the heap.
-    Song.patterns = nullptr;
-    Song.instruments = nullptr;
-    Song.voices = nullptr;
-    Song.channels = nullptr;
-    PositionReadIndex.store(0, std::memory_order_relaxed);
-    PlayTime.store(0, std::memory_order_relaxed);
-    for (PositionSlot& slot : PositionRing) {
-      slot.levels.store(0, std::memory_order_relaxed);
-      slot.position.store(0, std::memory_order_relaxed);
+    if (PlayerHeap != nullptr) {
+        PrivateHeap* heap = PlayerHeap;
+        PlayerHeap = nullptr;
+        DestroyPrivateHeap(heap);
+        // The song's tables pointed into the heap.
+        Song.patterns = nullptr;
+        Song.instruments = nullptr;
+        Song.voices = nullptr;
+        Song.channels = nullptr;
+        PositionReadIndex.store(0, std::memory_order_relaxed);
+        PlayTime.store(0, std::memory_order_relaxed);
+        for (PositionSlot& slot : PositionRing) {
+            slot.levels.store(0, std::memory_order_relaxed);
+            slot.position.store(0, std::memory_order_relaxed);
+        }
+        for (int i = 0; i < 4; ++i)
+            ModuleTitle[i] = 0;
     }
-    for (int i = 0; i < 4; ++i) ModuleTitle[i] = 0;
-  }
 }
 
 void EndPlayback() {
-  StopRequest.store(1, std::memory_order_relaxed);
-  // The output thread is forgotten here; it returns at its next check.
-  ReleasePlayback();
+    StopRequest.store(1, std::memory_order_relaxed);
+    // The output thread is forgotten here; it returns at its next check.
+    ReleasePlayback();
 }

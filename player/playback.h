@@ -21,22 +21,22 @@ using OutputBlock = int16_t[BlockFrames * 2];
 // 16 bits, right in the low 16 bits), then the song position at its end
 // (order in the high 16 bits, row in the low 16 bits).
 struct PositionSlot {
-  std::atomic<uint32_t> levels;
-  std::atomic<uint32_t> position;
+    std::atomic<uint32_t> levels;
+    std::atomic<uint32_t> position;
 };
 
 extern SongState Song;
-extern PrivateHeap* PlayerHeap;  // every record of the loaded module; null when idle
+extern PrivateHeap* PlayerHeap; // every record of the loaded module; null when idle
 extern OutputBlock OutputBuffer[OutputBlockCount];
-extern uint32_t MixIndex;  // the block MixBlock fills next, 0..15
+extern uint32_t MixIndex; // the block MixBlock fills next, 0..15
 
-extern std::atomic<uint32_t> StopRequest;   // non-zero: the output thread returns
-extern std::atomic<uint8_t> Paused;         // mix silence, hold the song
-extern std::atomic<uint8_t> PlayingOnce;    // end at the song's end instead of restarting
-extern std::atomic<uint32_t> OutputVolume;  // 0..32768; 0 = never set
-extern std::atomic<uint32_t> PositionReadIndex;  // the slot callers read, 0..15
+extern std::atomic<uint32_t> StopRequest;       // non-zero: the output thread returns
+extern std::atomic<uint8_t> Paused;             // mix silence, hold the song
+extern std::atomic<uint8_t> PlayingOnce;        // end at the song's end instead of restarting
+extern std::atomic<uint32_t> OutputVolume;      // 0..32768; 0 = never set
+extern std::atomic<uint32_t> PositionReadIndex; // the slot callers read, 0..15
 extern PositionSlot PositionRing[OutputBlockCount];
-extern std::atomic<uint32_t> PlayTime;  // milliseconds of audio mixed since the start
+extern std::atomic<uint32_t> PlayTime; // milliseconds of audio mixed since the start
 
 // Frees the module and forgets what was published: mix index 0, the sound
 // device released, the heap destroyed, the position ring, play time and title

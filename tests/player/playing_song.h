@@ -16,54 +16,57 @@
 
 // An 8-bit square wave of the given length, without loop.
 inline XmSample SquareSample(uint32_t length = 1000, uint8_t volume = 64) {
-  XmSample s;
-  for (uint32_t i = 0; i < length; ++i) s.data.push_back(int16_t((i / 8) % 2 ? 100 : -100));
-  s.volume = volume;
-  return s;
+    XmSample s;
+    for (uint32_t i = 0; i < length; ++i)
+        s.data.push_back(int16_t((i / 8) % 2 ? 100 : -100));
+    s.volume = volume;
+    return s;
 }
 
 // A module of one pattern (rows x channels) and one instrument playing a
 // square wave on every note.
 inline XmModule ToneModule(uint16_t channels, uint16_t rows, uint16_t speed = 6) {
-  XmModule m = MakeXmModule(channels, rows);
-  m.tempo = speed;
-  m.instruments.push_back(MakeXmInstrument(SquareSample()));
-  return m;
+    XmModule m = MakeXmModule(channels, rows);
+    m.tempo = speed;
+    m.instruments.push_back(MakeXmInstrument(SquareSample()));
+    return m;
 }
 
 // Loads the module from memory with the given extra flags. The image is kept
 // alive for the test.
 inline bool LoadSong(const XmModule& module, uint32_t flags = 0) {
-  static std::vector<uint8_t> image;
-  image = WriteXm(module);
-  return LoadOfflineModule(image.data(), image.size(), SourceMemory | flags);
+    static std::vector<uint8_t> image;
+    image = WriteXm(module);
+    return LoadOfflineModule(image.data(), image.size(), SourceMemory | flags);
 }
 
-inline ChannelState& Channel(uint32_t i) { return Song.channels[i]; }
+inline ChannelState& Channel(uint32_t i) {
+    return Song.channels[i];
+}
 
 // Position of a tick just begun: the row being played and the tick within it
 // (0 is the row tick).
 struct TickPosition {
-  int32_t order;
-  int32_t row;
-  int32_t tick;
-  bool operator==(const TickPosition&) const = default;
+    int32_t order;
+    int32_t row;
+    int32_t tick;
+    bool operator==(const TickPosition&) const = default;
 };
 
 // Begins one tick and tells where it was: BeginTick counts the tick on, so
 // the tick just run is the one before (the last tick of a row wraps to 0).
 inline TickPosition StepTick() {
-  int32_t tick = Song.tick;
-  EXPECT_TRUE(BeginTick(Song));
-  return {Song.order, Song.row, tick};
+    int32_t tick = Song.tick;
+    EXPECT_TRUE(BeginTick(Song));
+    return {Song.order, Song.row, tick};
 }
 
 // The rows played over the given number of row ticks: (order, row) of each.
 inline std::vector<std::pair<int32_t, int32_t>> RowsPlayed(int rowCount, int tickLimit = 100000) {
-  std::vector<std::pair<int32_t, int32_t>> rows;
-  for (int i = 0; i < tickLimit && int(rows.size()) < rowCount; ++i) {
-    TickPosition p = StepTick();
-    if (p.tick == 0) rows.push_back({p.order, p.row});
-  }
-  return rows;
+    std::vector<std::pair<int32_t, int32_t>> rows;
+    for (int i = 0; i < tickLimit && int(rows.size()) < rowCount; ++i) {
+        TickPosition p = StepTick();
+        if (p.tick == 0) rows.push_back({p.order, p.row});
+    }
+    return rows;
 }
