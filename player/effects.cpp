@@ -473,12 +473,22 @@ static void PatternDelayFirst(TickContext& t) {
 }
 
 static const EffectHandler ExtendedFirstTick[16] = {
-    Nothing,          FinePortamentoUpFirst, FinePortamentoDownFirst,
-    Nothing,          VibratoWaveformFirst,  SetFinetuneFirst,
-    PatternLoopFirst, TremoloWaveformFirst,  FinePanningFirst,
-    Nothing,          FineVolumeUpFirst,     FineVolumeDownFirst,
-    Nothing,          NoteDelayFirst,        PatternDelayFirst,
-    Nothing,
+    Nothing,                 // E0 filter
+    FinePortamentoUpFirst,   // E1
+    FinePortamentoDownFirst, // E2
+    Nothing,                 // E3 glissando
+    VibratoWaveformFirst,    // E4
+    SetFinetuneFirst,        // E5
+    PatternLoopFirst,        // E6
+    TremoloWaveformFirst,    // E7
+    FinePanningFirst,        // E8
+    Nothing,                 // E9 retrigger: later ticks only
+    FineVolumeUpFirst,       // EA
+    FineVolumeDownFirst,     // EB
+    Nothing,                 // EC note cut: later ticks only
+    NoteDelayFirst,          // ED
+    PatternDelayFirst,       // EE
+    Nothing,                 // EF
 };
 
 static void ExtendedFirst(TickContext& t) {
@@ -597,10 +607,22 @@ static void NoteDelayLater(TickContext& t) {
 }
 
 static const EffectHandler ExtendedLaterTick[16] = {
-    Nothing, Nothing, Nothing,      Nothing,        Nothing,
-    Nothing, Nothing, Nothing,      Nothing,        RetriggerNoteLater,
-    Nothing, Nothing, NoteCutLater, NoteDelayLater, Nothing,
-    Nothing,
+    Nothing,            // E0
+    Nothing,            // E1
+    Nothing,            // E2
+    Nothing,            // E3
+    Nothing,            // E4
+    Nothing,            // E5
+    Nothing,            // E6
+    Nothing,            // E7
+    Nothing,            // E8
+    RetriggerNoteLater, // E9
+    Nothing,            // EA
+    Nothing,            // EB
+    NoteCutLater,       // EC
+    NoteDelayLater,     // ED
+    Nothing,            // EE
+    Nothing,            // EF
 };
 
 static void ExtendedLater(TickContext& t) {
