@@ -90,11 +90,14 @@ static void TremoloStep(TickContext& t) {
 static void TonePortamentoStep(TickContext& t) {
     ChannelState& c = t.channel;
     c.updateFlags |= FrequencyFlag;
-    int32_t speed = 4 * c.tonePortamentoSpeed;
-    if (c.period < c.portamentoTarget) {
-        c.period = c.portamentoTarget - c.period > speed ? c.period + speed : c.portamentoTarget;
-    } else if (c.period > c.portamentoTarget) {
-        c.period = c.period - c.portamentoTarget > speed ? c.period - speed : c.portamentoTarget;
+    int64_t speed = 4 * c.tonePortamentoSpeed;
+    int64_t distance = int64_t(c.portamentoTarget) - c.period;
+    if (distance > speed) {
+        c.period += int32_t(speed);
+    } else if (distance < -speed) {
+        c.period -= int32_t(speed);
+    } else {
+        c.period = c.portamentoTarget;
     }
 }
 
