@@ -45,6 +45,8 @@ void ReleasePlayback() {
 
 void EndPlayback() {
     StopRequest.store(1, std::memory_order_relaxed);
-    // The output thread is forgotten here; it returns at its next check.
+    // The output thread returns at its next check. Its handle stays with the
+    // output side, which waits for the thread at the next stop so that
+    // nothing it used is touched before it has gone.
     ReleasePlayback();
 }
