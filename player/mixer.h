@@ -15,6 +15,11 @@ constexpr uint32_t BlockFrames = 1024;   // frames of one output block
 // once playback runs.
 extern int32_t MixBuffer[BlockFrames * 2];
 
+// Whether the mixer uses the processor's vector instructions (set at start-up
+// when it has them). Both ways give bit-identical output; tests switch it
+// off to compare.
+extern bool MixWithVectorUnits;
+
 // Starts sample on a channel's voice. If that voice still plays, the channel
 // moves to the other voice of its pair (voiceTable is the song's voice table,
 // pairs side by side) and the old one fades out over its next 128 frames.

@@ -392,3 +392,62 @@ TEST(Mixer, ManyLoudVoicesWrapTheAccumulatorInsteadOfOverflowing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The vector units must give exactly what the plain loop gives: random
+// voices (directions, steps, fractions, gains, ramps, one- and two-sided)
+// mixed both ways, accumulators and voice states compared.
+TEST(Mixer, VectorAndPlainMixingAreBitIdentical) {
+  if (!MixWithVectorUnits) GTEST_SKIP() << "this processor has no vector path";
+  uint32_t seed = 99;
+  auto random = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  std::vector<int16_t> values;
+  for (int i = 0; i < 5000; i++) values.push_back(int16_t(random(65536) - 32768));
+  TestSample forward(values, 100, 3000, ForwardLoop);
+  TestSample pingPong(values, 1000, 700, PingPongLoop);
+  TestSample once(values, 0, 0, NoLoop);
+  const SampleRecord* samples[] = {forward.record, pingPong.record, once.record};
+  for (int round = 0; round < 300; round++) {
+    MixVoice voices[4];
+    for (MixVoice& v : voices) {
+      v = MixVoice{};
+      v.sample = samples[random(3)];
+      v.position = random(v.sample == pingPong.record ? 700 : 4000) + (v.sample == pingPong.record ? 1000 : 0);
+      v.positionFraction = random(1u << 31) * 2 + random(2);
+      v.direction = v.sample == pingPong.record ? uint8_t(random(2)) : 0;
+      SetVoiceFrequency(&v, random(200000));
+      SetVoicePanning(&v, int32_t(random(256)));
+      SetVoiceVolume(&v, int32_t(random(128)));
+      v.leftGain = int32_t(random(16384)) - (random(4) == 0 ? 127 : 0);
+      v.rightGain = random(5) == 0 ? 0 : int32_t(random(16384));
+      v.rampCounter = uint16_t(random(129));
+    }
+    uint32_t frames = 1 + random(1024);
+    MixVoice vectorVoices[4], plainVoices[4];
+    std::memcpy(vectorVoices, voices, sizeof voices);
+    std::memcpy(plainVoices, voices, sizeof voices);
+    std::vector<int32_t> vectorOut(2048, 1), plainOut(2048, 1);
+    MixVoices(vectorVoices, 4, vectorOut.data(), frames);
+    MixWithVectorUnits = false;
+    MixVoices(plainVoices, 4, plainOut.data(), frames);
+    MixWithVectorUnits = true;
+    ASSERT_EQ(plainOut, vectorOut) << "round " << round;
+    ASSERT_EQ(0, std::memcmp(plainVoices, vectorVoices, sizeof voices)) << "round " << round;
+
+    std::vector<int16_t> vectorBlock(2048), plainBlock(2048);
+    for (int32_t& a : plainOut) a = int32_t(random(0xFFFFFFFFu)) ^ int32_t(random(2) << 31);
+    uint32_t volume = random(32769);
+    uint32_t vectorLevels = ConvertBlock(plainOut.data(), vectorBlock.data(), volume);
+    MixWithVectorUnits = false;
+    uint32_t plainLevels = ConvertBlock(plainOut.data(), plainBlock.data(), volume);
+    MixWithVectorUnits = true;
+    ASSERT_EQ(plainBlock, vectorBlock) << "round " << round;
+    ASSERT_EQ(plainLevels, vectorLevels) << "round " << round;
+  }
+}
+
+}  // namespace
