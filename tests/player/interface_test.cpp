@@ -303,6 +303,8 @@ TEST_F(PlayerInterface, APlayOnceSongThatEndsWithinTheFirstBufferFailsToStart) {
     EXPECT_NE(PlayModule(shortSong.data(), shortSong.size(), SourceMemory), 0);
 }
 
+bool TornDown() { return GetMusicPosition() == 0 && GetPlayTime() == 0 && Virtual.closes.load() == Virtual.opens.load(); }
+
 TEST_F(PlayerInterface, APlayOnceSongTearsItselfDownAtItsEnd) {
     // 2 orders x 8 rows x 1920 frames: 30 blocks of song.
     std::vector<uint8_t> image = MakeSong(2, 8, 2, 125);
@@ -316,10 +318,11 @@ TEST_F(PlayerInterface, APlayOnceSongTearsItselfDownAtItsEnd) {
     EXPECT_LT(blocks, 100) << "the song never ended";
     // The end is reached while mixing, 16 blocks ahead of the cursor.
     EXPECT_LE(blocks, 16);
+    // The device is reset first; the rest of the teardown follows on the
+    // output thread.
+    EXPECT_TRUE(WaitUntil(TornDown)) << "position " << GetMusicPosition() << ", play time " << GetPlayTime();
     EXPECT_EQ(Virtual.closes.load(), closesBefore + 1);
-    EXPECT_EQ(GetMusicPosition(), 0u);
     EXPECT_STREQ(GetModuleTitle(), "");
-    EXPECT_EQ(GetPlayTime(), 0u);
     StopModule();  // waits for the thread that ended itself
     EXPECT_EQ(Virtual.closes.load(), closesBefore + 1) << "closed twice";
 }
