@@ -6,6 +6,7 @@
 #include "platform/heap.h"
 #include "player/channel.h"
 #include "player/mixer.h"
+#include "player/sequencer.h"
 
 EmptySampleRecord EmptySampleStorage = {};
 char ModuleTitle[24] = {};
@@ -288,7 +289,7 @@ bool Load(ModuleReader* reader, PrivateHeap* heap, SongState* song) {
     song->channels[c].voice = &song->voices[2 * c];
     song->voices[2 * c].stepInteger = 1;
   }
-  song->samplesPerTick = song->defaultBpm ? 120000u / song->defaultBpm : 120000u;
+  SetTempo(*song, song->defaultBpm);
   song->GlobalVolume = 64;
   song->speed = song->defaultTempo;
 
