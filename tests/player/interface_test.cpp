@@ -8,6 +8,7 @@
 // real output thread polling a real cursor, as the ThreadSanitizer build does.
 #include "player/interface.h"
 
+#include "platform/resources.h"
 #include "platform/sleep.h"
 #include "platform/sound.h"
 #include "player/offline.h"
@@ -19,8 +20,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -395,6 +398,35 @@ TEST_F(PlayerInterface, AFailedStartUndoesEverything) {
     EXPECT_EQ(PlayModule("/no/such/module.xm", 0, SourceFile), 0);
     EXPECT_EQ(Virtual.opens.load(), Virtual.closes.load());
     EXPECT_EQ(PlayTime.load(), 0u);
+}
+
+TEST_F(PlayerInterface, EverySourceKindPlays) {
+    std::vector<uint8_t> image = MakeSong(1, 8, 6, 125);
+    std::string path = testing::TempDir() + "interface_test_song.xm";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(image.data(), 1, image.size(), file);
+    std::fclose(file);
+    const ResourceEntry table[] = {{"song.xm", image.data(), static_cast<uint32_t>(image.size())}};
+    RegisterResources(table, 1);
+    struct Case {
+        const void* source;
+        uintptr_t size;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {image.data(), image.size(), SourceMemory},
+        {path.c_str(), 0, SourceFile},
+        {"song.xm", 0, 0},
+        {"song.xm", 0, PlayOnce | 32 | 64},  // unknown bits are ignored
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(PlayModule(c.source, c.size, c.flags), 0) << "flags " << c.flags;
+        EXPECT_STREQ(GetModuleTitle(), "interface test") << "flags " << c.flags;
+    }
+    EXPECT_EQ(PlayModule("no such resource", 0, 0), 0);
+    RegisterResources(nullptr, 0);
+    std::remove(path.c_str());
 }
 
 // --- the real output thread on SDL's dummy driver ---------------------------

@@ -9,12 +9,14 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -349,6 +351,124 @@ TEST(Xmplay, PlayingEndsAtTheSongsEndAndALoopEndsOnASignal) {
     // Without any audio driver the silent device plays in real time too.
     RunResult silent = RunXmplay({module}, {"SDL_AUDIODRIVER=no-such-driver"}, 20);
     EXPECT_EQ(silent.exitCode, 0) << silent.err;
+}
+
+// --- keys on a terminal ----------------------------------------------------
+
+// xmplay on a pseudo-terminal: keys go in through the master side, the status
+// line comes out of it. finish is what ends the run: a key sequence, or a
+// signal when it starts with "SIG".
+struct TerminalRun {
+    std::string output;
+    int exitCode = -1;
+    bool timedOut = false;
+    bool restored = false;  // the terminal is back in line mode with echo
+};
+
+TerminalRun RunOnTerminal(const std::string& module, const std::vector<std::pair<int, std::string>>& keys,
+                          int signalAtMs = 0, int signalNumber = SIGTERM) {
+    TerminalRun run;
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return run;
+    std::string slavePath = ptsname(master);
+    int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+    termios before;
+    tcgetattr(slave, &before);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, slavePath.c_str(), O_RDWR, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, slavePath.c_str(), O_RDWR, 0);
+    std::string program = XMPLAY_PATH;
+    std::vector<char*> argv = {program.data(), const_cast<char*>(module.c_str()), nullptr};
+    std::vector<std::string> envStrings = {"SDL_AUDIODRIVER=dummy"};
+    for (char** e = environ; *e; ++e) envStrings.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, XMPLAY_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) return run;
+    posix_spawn_file_actions_destroy(&actions);
+
+    auto start = std::chrono::steady_clock::now();
+    size_t nextKey = 0;
+    bool signalled = false;
+    int status = 0;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n;
+        while ((n = read(master, buffer, sizeof buffer)) > 0) run.output.append(buffer, n);
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        if (nextKey < keys.size() && ms >= keys[nextKey].first) {
+            (void)!write(master, keys[nextKey].second.data(), keys[nextKey].second.size());
+            ++nextKey;
+        }
+        if (signalAtMs && !signalled && ms >= signalAtMs) {
+            kill(pid, signalNumber);
+            signalled = true;
+        }
+        if (ms > 20000) {
+            run.timedOut = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    termios after;
+    tcgetattr(slave, &after);
+    run.restored = (after.c_lflag & (ICANON | ECHO)) == (before.c_lflag & (ICANON | ECHO)) &&
+                   (before.c_lflag & ICANON) && after.c_cc[VMIN] == before.c_cc[VMIN];
+    close(slave);
+    close(master);
+    return run;
+}
+
+TEST(Xmplay, KeysActAndTheTerminalIsRestoredOnEveryWayOut) {
+    // Four orders of 64 rows at 5760 frames per row, 7.68 s each, so order 1
+    // is only heard this soon after a jump; and a short song of 1.3 s.
+    auto song = [](uint16_t rows, uint16_t speed) {
+        XmModule module = MakeXmModule(1, rows);
+        module.name = "keys";
+        module.tempo = speed;
+        module.orders = {0, 0, 0, 0};
+        for (uint16_t r = 0; r < rows; ++r) {
+            XmCellAt(module, 0, r, 0).note = 49;
+            XmCellAt(module, 0, r, 0).instrument = 1;
+        }
+        module.instruments.push_back(SquareInstrument(false, 1));
+        return WriteXm(module);
+    };
+    std::string path = TempPath("xmplay_keys.xm"), shortPath = TempPath("xmplay_keys_short.xm");
+    WriteFile(path, song(64, 6));
+    WriteFile(shortPath, song(8, 2));
+
+    // q quits at once, after a pause, a volume step down and a jump.
+    TerminalRun quit = RunOnTerminal(path, {{200, " "}, {300, " "}, {350, "-"}, {400, "\x1b[C"}, {1800, "q"}});
+    EXPECT_FALSE(quit.timedOut);
+    EXPECT_EQ(quit.exitCode, 0);
+    EXPECT_TRUE(quit.restored) << "q left the terminal raw";
+    EXPECT_NE(quit.output.find("keys"), std::string::npos) << quit.output;
+    EXPECT_NE(quit.output.find("paused"), std::string::npos) << "space did not pause";
+    EXPECT_NE(quit.output.find("vol 24"), std::string::npos) << "- did not lower the volume";
+    EXPECT_NE(quit.output.find("order   1/4"), std::string::npos) << "the right key did not jump";
+
+    // Signals: the terminal comes back, and the exit status tells which.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        TerminalRun signalled = RunOnTerminal(shortPath, {}, 300, sig);
+        EXPECT_FALSE(signalled.timedOut);
+        EXPECT_EQ(signalled.exitCode, 128 + sig) << "signal " << sig;
+        EXPECT_TRUE(signalled.restored) << "signal " << sig << " left the terminal raw";
+    }
+
+    // The song's end.
+    TerminalRun ended = RunOnTerminal(shortPath, {});
+    EXPECT_FALSE(ended.timedOut);
+    EXPECT_EQ(ended.exitCode, 0);
+    EXPECT_TRUE(ended.restored);
 }
 
 }  // namespace
