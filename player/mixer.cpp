@@ -211,7 +211,7 @@ void MixSegment(MixVoice* v, int32_t* out, uint32_t frames) {
   SetFixedPosition(v, pos);
 }
 
-void MixVoice1(MixVoice* v, int32_t* out, uint32_t frames) {
+void MixOneVoice(MixVoice* v, int32_t* out, uint32_t frames) {
   while (frames > 0 && v->sample) {
     const SampleRecord* s = v->sample;
     uint64_t pos = FixedPosition(v);
@@ -355,7 +355,7 @@ void SetVoiceFrequency(MixVoice* voice, uint32_t frequency) {
 
 void MixVoices(MixVoice* voices, uint32_t voiceCount, int32_t* frames, uint32_t frameCount) {
   for (uint32_t i = 0; i < voiceCount; i++)
-    if (voices[i].sample) MixVoice1(&voices[i], frames, frameCount);
+    if (voices[i].sample) MixOneVoice(&voices[i], frames, frameCount);
 }
 
 uint32_t ConvertBlock(const int32_t* accumulators, int16_t* outputBlock, uint32_t outputVolume) {
