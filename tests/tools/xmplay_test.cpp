@@ -204,6 +204,7 @@ TEST(Xmplay, BadInputGivesOneLineNamingTheFileAndTheReason) {
         {{"--wav", TempPath("xmplay_never.wav"), rejected}, 1, rejected, "rejected by the loader"},
         {{"--wav", "/no/such/dir/out.wav", good}, 1, "/no/such/dir/out.wav", "cannot be created"},
         {{"--wav", dir, good}, 1, dir, "cannot be created"},
+        {{"--wav", "/dev/full", good}, 1, "/dev/full", "cannot be written: No space left on device"},
         {{"--frobnicate", good}, 2, "--frobnicate", "unknown option"},
         {{"--wav", TempPath("x.wav"), "--seconds", "soon", good}, 2, "soon", "not a number of seconds"},
         {{"--wav", TempPath("x.wav"), "--seconds", "0", good}, 2, "'0'", "not a number of seconds"},
@@ -224,7 +225,11 @@ TEST(Xmplay, BadInputGivesOneLineNamingTheFileAndTheReason) {
         EXPECT_NE(r.err.find(c.named), std::string::npos) << shown << ": " << r.err;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << shown << ": " << r.err;
     }
-    EXPECT_NE(access(TempPath("xmplay_never.wav").c_str(), F_OK), 0) << "a failed render leaves no file behind";
+    EXPECT_NE(access(TempPath("xmplay_never.wav").c_str(), F_OK), 0) << "a rejected module must not create the output";
+    // A rejected module with a device as the output leaves the device alone.
+    RunResult r = RunXmplay({"--wav", "/dev/null", rejected});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(access("/dev/null", F_OK), 0);
 }
 
 TEST(Xmplay, HelpDescribesEveryMode) {

@@ -259,20 +259,23 @@ void DrawProgress(double fraction, double seconds) {
 }
 
 int RenderToWav(const Options& options, const std::vector<uint8_t>& bytes, const LoadedModule& loaded) {
-    WavFile wav;
-    if (!CreateWav(&wav, options.wavPath, 48000, 2)) {
-        std::string reason = std::string("cannot be created: ") + std::strerror(errno);
-        return FileError(options.wavPath, reason.c_str());
-    }
-    CatchExitSignals();
     RenderLimits limits;
     limits.maximumFrames = options.seconds > 0 ? static_cast<uint64_t>(options.seconds * 48000 + 0.5) : 0;
     RenderState state;
+    // The module first: a rejected one must not cost the output file, which
+    // may be anything the user named (never delete it afterwards: it could be
+    // a device such as /dev/null).
     if (!StartRender(&state, bytes.data(), static_cast<uint32_t>(bytes.size()), limits)) {
-        FinishWav(&wav);
-        std::remove(options.wavPath);
         return FileError(options.file, "rejected by the loader: not a module xmplay can play");
     }
+    WavFile wav;
+    if (!CreateWav(&wav, options.wavPath, 48000, 2)) {
+        int error = errno;
+        StopRender(&state);
+        std::string reason = std::string("cannot be created: ") + std::strerror(error);
+        return FileError(options.wavPath, reason.c_str());
+    }
+    CatchExitSignals();
     bool showProgress = isatty(STDERR_FILENO);
     bool progressShown = false;
     auto started = std::chrono::steady_clock::now();
