@@ -101,8 +101,10 @@ std::string ReadFile(const fs::path& path) {
     return text.str();
 }
 
-// The top-level window whose WM_CLASS class is "alefest".
-Window FindDemoWindow(Display* display, std::chrono::milliseconds limit) {
+// The top-level window of process `pid` (by its _NET_WM_PID): other tests
+// running at the same time open windows of class "alefest" too.
+Window FindDemoWindow(Display* display, pid_t pid, std::chrono::milliseconds limit) {
+    Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
     auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
         Window root, parent, *children = nullptr;
@@ -110,12 +112,15 @@ Window FindDemoWindow(Display* display, std::chrono::milliseconds limit) {
         Window found = None;
         if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
             for (unsigned i = 0; i < count && found == None; ++i) {
-                XClassHint hint = {};
-                if (XGetClassHint(display, children[i], &hint)) {
-                    if (hint.res_class && std::string(hint.res_class) == "alefest") found = children[i];
-                    XFree(hint.res_name);
-                    XFree(hint.res_class);
-                }
+                Atom type;
+                int format;
+                unsigned long items = 0, after;
+                unsigned char* data = nullptr;
+                if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                       &format, &items, &after, &data) == Success &&
+                    items == 1 && static_cast<pid_t>(*reinterpret_cast<long*>(data)) == pid)
+                    found = children[i];
+                if (data) XFree(data);
             }
             XFree(children);
         }
@@ -183,16 +188,20 @@ TEST_F(DemoBinary, OpensItsWindowShowsItsFirstFrameAndLeavesTheAddressBehind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Something else on the clipboard first, so the check below means something.
+        // xclip takes the clipboard from a background process of its own:
+        // wait until it has, or it might take it back from the demo later.
         int status = 0;
         RunCommand("printf stale | xclip -i -selection clipboard >/dev/null 2>&1", &status);
+        for (int i = 0; i < 100 && RunCommand("xclip -o -selection clipboard 2>/dev/null") != "stale"; ++i)
+            std::this_thread::sleep_for(20ms);
 
         // Window managers make this atom; SDL marks a borderless window with
         // it only when it exists.
         Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
 
         DemoRun run = StartDemo(c.name, c.arguments, {});
-        Window window = FindDemoWindow(display, 10s);
-        ASSERT_NE(window, None) << "no window of class alefest";
+        Window window = FindDemoWindow(display, run.pid, 10s);
+        ASSERT_NE(window, None) << "the demo opened no window";
         XWindowAttributes attributes = {};
         for (int i = 0; i < 500; ++i) { // until it is on the screen
             if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)

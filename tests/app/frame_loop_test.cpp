@@ -155,6 +155,19 @@ TEST_F(FrameLoop, QuitEndsTheLoopUndispatchedAndTheFirstPassStillResets) {
     }
 }
 
+// Ended by the timeline before any message came: the record handed back is
+// all zero (exit code 0), never whatever the stack held.
+TEST_F(FrameLoop, AQuitFromTheTimelineBeforeAnyMessageHandsBackAnEmptyRecord) {
+    QuitAtFrame = 1;
+    WindowMessage last = {window, 0xDEAD, 99, 99};
+    last = RunFrameLoop(context.deviceContext);
+    EXPECT_EQ(Log, (std::vector<std::string>{"tick 1000", "first pass", "draw", "swap", "wait 1000"}));
+    EXPECT_EQ(last.window, nullptr);
+    EXPECT_EQ(last.message, 0u);
+    EXPECT_EQ(last.wParam, 0u);
+    EXPECT_EQ(last.lParam, 0);
+}
+
 TEST_F(FrameLoop, MessagePassesStillClearTheBackBuffer) {
     GLfloat clear[4];
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
