@@ -23,7 +23,7 @@ WindowMessage RunFrameLoop(DeviceContext deviceContext);
 
 // Places in the pass where a test or a recorder may watch; the show sets none.
 struct FrameLoopWatch {
-    void (*firstPass)();    // with the once-only reset of the first pass
-    void (*drawnFrame)();   // on a drawn frame, after the scene work, before the flush
+    void (*firstPass)();  // with the once-only reset of the first pass
+    void (*drawnFrame)(); // on a drawn frame, after the scene work, before the flush
 };
 extern FrameLoopWatch FrameLoopWatchers;

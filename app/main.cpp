@@ -1,4 +1,6 @@
 #include "app/demo_entry.h"
 
 // The demo takes no options: whatever is on the command line is ignored.
-int main(int, char**) { return RunDemo(); }
+int main(int, char**) {
+    return RunDemo();
+}

@@ -19,8 +19,8 @@ constexpr uint8_t LayerMainPlane = 0;
 
 // What the program asks of the drawing surface; fields left 0 ask for nothing.
 struct PixelFormatRequest {
-    uint16_t size;       // 40, the classic record's size
-    uint16_t version;    // 1
+    uint16_t size;    // 40, the classic record's size
+    uint16_t version; // 1
     uint32_t flags;
     uint8_t pixelType;
     uint8_t colorBits;
@@ -42,7 +42,8 @@ void ReleaseDeviceContext(WindowHandle window, DeviceContext deviceContext);
 int ChoosePixelFormatIndex(DeviceContext deviceContext, const PixelFormatRequest* request);
 // Gives the surface that format. False for an index ChoosePixelFormatIndex never
 // returns, or when the surface has a format already.
-bool ApplyPixelFormat(DeviceContext deviceContext, int formatIndex, const PixelFormatRequest* request);
+bool ApplyPixelFormat(DeviceContext deviceContext, int formatIndex,
+                      const PixelFormatRequest* request);
 
 // A compatibility-profile OpenGL context for the surface (nullptr on failure).
 RenderContext CreateRenderContext(DeviceContext deviceContext);

@@ -54,8 +54,8 @@ struct WindowMessage {
 };
 
 struct WindowClass {
-    const char* name;          // also the window's class on the desktop (X11 WM_CLASS)
-    bool ownDeviceContext;     // each window keeps one drawing surface for its life
+    const char* name;      // also the window's class on the desktop (X11 WM_CLASS)
+    bool ownDeviceContext; // each window keeps one drawing surface for its life
     WindowProcedure procedure;
 };
 

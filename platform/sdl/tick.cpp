@@ -25,7 +25,8 @@ uint32_t ReadSystemTick() {
 void WaitForSystemTickPast(uint32_t startTick) {
     while (!TickHasMovedPast(ReadSystemTick(), startTick)) {
         int64_t nextStep = ReadStepsSinceOrigin() + 1;
-        std::this_thread::sleep_until(TickOrigin + std::chrono::nanoseconds(nextStep * StepNanoseconds));
+        std::this_thread::sleep_until(TickOrigin +
+                                      std::chrono::nanoseconds(nextStep * StepNanoseconds));
     }
 }
 
@@ -34,13 +35,17 @@ const TickSource* CurrentTickSource = &SystemTickSource;
 
 } // namespace
 
-uint32_t ReadTickCount() { return CurrentTickSource->read(); }
+uint32_t ReadTickCount() {
+    return CurrentTickSource->read();
+}
 
 bool TickHasMovedPast(uint32_t nowTick, uint32_t startTick) {
     return nowTick >= static_cast<uint32_t>(startTick + 1) || nowTick < startTick;
 }
 
-void WaitForTickPast(uint32_t startTick) { CurrentTickSource->waitPast(startTick); }
+void WaitForTickPast(uint32_t startTick) {
+    CurrentTickSource->waitPast(startTick);
+}
 
 void SetTickSource(const TickSource* source) {
     CurrentTickSource = source ? source : &SystemTickSource;

@@ -68,7 +68,8 @@ DemoRun StartDemo(const std::string& name, const std::vector<std::string>& argum
                 setenv(key.c_str(), value.c_str(), 1);
         }
         std::vector<char*> argv = {const_cast<char*>(ALEFEST_BINARY)};
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(ALEFEST_BINARY, argv.data());
         _exit(127);
@@ -116,8 +117,8 @@ Window FindDemoWindow(Display* display, pid_t pid, std::chrono::milliseconds lim
                 int format;
                 unsigned long items = 0, after;
                 unsigned char* data = nullptr;
-                if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
-                                       &format, &items, &after, &data) == Success &&
+                if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL,
+                                       &type, &format, &items, &after, &data) == Success &&
                     items == 1 && static_cast<pid_t>(*reinterpret_cast<long*>(data)) == pid)
                     found = children[i];
                 if (data) XFree(data);
@@ -152,10 +153,12 @@ void RequestClose(Display* display, Window window) {
 }
 
 // Windows of other clients may vanish while we look at them.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
 
 class DemoBinary : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(EnsureXDisplay(&why)) << why;
@@ -192,7 +195,8 @@ TEST_F(DemoBinary, OpensItsWindowShowsItsFirstFrameAndLeavesTheAddressBehind) {
         // wait until it has, or it might take it back from the demo later.
         int status = 0;
         RunCommand("printf stale | xclip -i -selection clipboard >/dev/null 2>&1", &status);
-        for (int i = 0; i < 100 && RunCommand("xclip -o -selection clipboard 2>/dev/null") != "stale"; ++i)
+        for (int i = 0;
+             i < 100 && RunCommand("xclip -o -selection clipboard 2>/dev/null") != "stale"; ++i)
             std::this_thread::sleep_for(20ms);
 
         // Window managers make this atom; SDL marks a borderless window with
@@ -204,7 +208,8 @@ TEST_F(DemoBinary, OpensItsWindowShowsItsFirstFrameAndLeavesTheAddressBehind) {
         ASSERT_NE(window, None) << "the demo opened no window";
         XWindowAttributes attributes = {};
         for (int i = 0; i < 500; ++i) { // until it is on the screen
-            if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+            if (XGetWindowAttributes(display, window, &attributes) &&
+                attributes.map_state == IsViewable)
                 break;
             std::this_thread::sleep_for(20ms);
         }

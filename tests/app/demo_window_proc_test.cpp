@@ -18,10 +18,12 @@ intptr_t WatchedDemoWindowProc(WindowHandle window, uint32_t message, uintptr_t 
     return DemoWindowProc(window, message, wParam, lParam);
 }
 
-bool NoInput(WindowMessage*) { return false; }
+bool NoInput(WindowMessage*) {
+    return false;
+}
 
 class DemoWindowProcedure : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(EnsureXDisplay(&why)) << why;

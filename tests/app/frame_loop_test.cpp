@@ -33,7 +33,8 @@ namespace {
 // Everything the loop does that a test can see, in order.
 std::vector<std::string> Log;
 
-intptr_t LoggedDemoWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+intptr_t LoggedDemoWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam,
+                              intptr_t lParam) {
     Log.push_back("dispatch " + std::to_string(message));
     return DemoWindowProc(window, message, wParam, lParam);
 }
@@ -58,19 +59,24 @@ void WaitFakeTick(uint32_t start) {
 }
 const TickSource FakeTickSource = {ReadFakeTick, WaitFakeTick};
 
-void CountSwap(DeviceContext) { Log.push_back("swap"); }
-void FirstPass() { Log.push_back("first pass"); }
+void CountSwap(DeviceContext) {
+    Log.push_back("swap");
+}
+void FirstPass() {
+    Log.push_back("first pass");
+}
 int DrawnFrames = 0;
 int QuitAtFrame = 0;
 std::vector<GLenum> ErrorsToQueue;
 void DrawnFrame() {
     Log.push_back("draw");
-    for (GLenum e : ErrorsToQueue) QueuedErrors.push_back(e);
+    for (GLenum e : ErrorsToQueue)
+        QueuedErrors.push_back(e);
     if (++DrawnFrames == QuitAtFrame) QuitFlag = 1; // as the timeline does at the song's end
 }
 
 class FrameLoop : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(EnsureXDisplay(&why)) << why;
@@ -106,7 +112,9 @@ protected:
         ReleaseRenderingContext(window, context.deviceContext, context.renderContext);
         if (window) DestroyPopupWindow(window);
     }
-    WindowMessage Message(uint32_t message, uintptr_t wParam) { return {window, message, wParam, 0}; }
+    WindowMessage Message(uint32_t message, uintptr_t wParam) {
+        return {window, message, wParam, 0};
+    }
     WindowHandle window = nullptr;
     RenderingContext context = {};
 };
@@ -118,11 +126,11 @@ TEST_F(FrameLoop, APassThatTakesAMessageNeitherDrawsNorSwapsNorWaits) {
     WindowMessage last = RunFrameLoop(context.deviceContext);
 
     const std::vector<std::string> expected = {
-        "tick 1000", "first pass", "dispatch 256",                 // the key
-        "tick 1000", "dispatch 258",                               // the character it typed
-        "tick 1000", "dispatch 512",                               // the mouse
-        "tick 1000", "draw", "swap", "wait 1000",                  // a frame at last
-        "tick 1016", "draw", "swap", "wait 1016",                  // quit set, frame still shown
+        "tick 1000", "first pass",   "dispatch 256",              // the key
+        "tick 1000", "dispatch 258",                              // the character it typed
+        "tick 1000", "dispatch 512",                              // the mouse
+        "tick 1000", "draw",         "swap",         "wait 1000", // a frame at last
+        "tick 1016", "draw",         "swap",         "wait 1016", // quit set, frame still shown
     };
     EXPECT_EQ(Log, expected);
     EXPECT_EQ(last.message, MessageMouseMove) << "the last message taken is handed back";
@@ -138,10 +146,16 @@ TEST_F(FrameLoop, QuitEndsTheLoopUndispatchedAndTheFirstPassStillResets) {
     };
     const Case cases[] = {
         // Esc types a character too; it was posted before the quit, so it comes first.
-        {"Esc", {Message(MessageKeyDown, KeyEscape)}, -1,
-         {"tick 1000", "first pass", "dispatch 256", "tick 1000", "dispatch 258", "tick 1000"}, 0},
-        {"close request", {Message(MessageClose, 0)}, -1,
-         {"tick 1000", "first pass", "dispatch 16", "tick 1000"}, 0},
+        {"Esc",
+         {Message(MessageKeyDown, KeyEscape)},
+         -1,
+         {"tick 1000", "first pass", "dispatch 256", "tick 1000", "dispatch 258", "tick 1000"},
+         0},
+        {"close request",
+         {Message(MessageClose, 0)},
+         -1,
+         {"tick 1000", "first pass", "dispatch 16", "tick 1000"},
+         0},
         {"quit waiting before the first pass", {}, 7, {"tick 1000", "first pass"}, 7},
     };
     for (const Case& c : cases) {
@@ -161,7 +175,8 @@ TEST_F(FrameLoop, AQuitFromTheTimelineBeforeAnyMessageHandsBackAnEmptyRecord) {
     QuitAtFrame = 1;
     WindowMessage last = {window, 0xDEAD, 99, 99};
     last = RunFrameLoop(context.deviceContext);
-    EXPECT_EQ(Log, (std::vector<std::string>{"tick 1000", "first pass", "draw", "swap", "wait 1000"}));
+    EXPECT_EQ(Log,
+              (std::vector<std::string>{"tick 1000", "first pass", "draw", "swap", "wait 1000"}));
     EXPECT_EQ(last.window, nullptr);
     EXPECT_EQ(last.message, 0u);
     EXPECT_EQ(last.wParam, 0u);

@@ -26,7 +26,8 @@ bool OpenDemoWindow() {
     if (!EnsureXDisplay(&why)) return false;
     WindowClass demoClass = {DemoClassName, true, DemoWindowProc};
     if (!RegisterWindowClass(&demoClass)) return false;
-    BenchWindow = CreatePopupWindow(DemoClassName, DemoWindowTitle, DemoWindowWidth, DemoWindowHeight);
+    BenchWindow =
+        CreatePopupWindow(DemoClassName, DemoWindowTitle, DemoWindowWidth, DemoWindowHeight);
     ShowWindowMaximised(BenchWindow);
     BenchContext = CreateRenderingContext(BenchWindow);
     SetStartupRenderState();
@@ -54,7 +55,8 @@ void CountFrame() {
 // The comparison: the same 1000/64 ms counter, waited for by spinning.
 const auto SpinOrigin = std::chrono::steady_clock::now();
 uint32_t ReadSpinTick() {
-    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - SpinOrigin);
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now() - SpinOrigin);
     return static_cast<uint32_t>(ns.count() / 15'625'000 * 1000 / 64);
 }
 void SpinUntilTickMoves(uint32_t start) {
@@ -99,12 +101,33 @@ void RunLoop(benchmark::State& state, bool spinning, bool console) {
 
 } // namespace
 
-void EmptyFramesSleepingWait(benchmark::State& state) { RunLoop(state, false, false); }
-void EmptyFramesSpinningWait(benchmark::State& state) { RunLoop(state, true, false); }
-void ConsoleFramesSleepingWait(benchmark::State& state) { RunLoop(state, false, true); }
+void EmptyFramesSleepingWait(benchmark::State& state) {
+    RunLoop(state, false, false);
+}
+void EmptyFramesSpinningWait(benchmark::State& state) {
+    RunLoop(state, true, false);
+}
+void ConsoleFramesSleepingWait(benchmark::State& state) {
+    RunLoop(state, false, true);
+}
 
-BENCHMARK(EmptyFramesSleepingWait)->Arg(3)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(EmptyFramesSpinningWait)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(ConsoleFramesSleepingWait)->Arg(3)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(EmptyFramesSleepingWait)
+    ->Arg(3)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(EmptyFramesSpinningWait)
+    ->Arg(3)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(ConsoleFramesSleepingWait)
+    ->Arg(3)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

@@ -12,13 +12,14 @@
 namespace {
 
 class StartupRenderState : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(EnsureXDisplay(&why)) << why;
         WindowClass demoClass = {DemoClassName, true, DemoWindowProc};
         ASSERT_TRUE(RegisterWindowClass(&demoClass)) << WindowServiceError();
-        window = CreatePopupWindow(DemoClassName, DemoWindowTitle, DemoWindowWidth, DemoWindowHeight);
+        window =
+            CreatePopupWindow(DemoClassName, DemoWindowTitle, DemoWindowWidth, DemoWindowHeight);
         ASSERT_NE(window, nullptr);
         ShowWindowMaximised(window);
         context = CreateRenderingContext(window);
@@ -71,11 +72,15 @@ TEST_F(StartupRenderState, IsWhatEveryFrameStartsFrom) {
         const char* name;
     };
     const Switch switches[] = {
-        {GL_BLEND, true, "blend"},          {GL_TEXTURE_2D, true, "texture 2D"},
-        {GL_DEPTH_TEST, false, "depth test"}, {GL_LIGHTING, false, "lighting"},
-        {GL_FOG, false, "fog"},             {GL_CULL_FACE, false, "face culling"},
+        {GL_BLEND, true, "blend"},
+        {GL_TEXTURE_2D, true, "texture 2D"},
+        {GL_DEPTH_TEST, false, "depth test"},
+        {GL_LIGHTING, false, "lighting"},
+        {GL_FOG, false, "fog"},
+        {GL_CULL_FACE, false, "face culling"},
     };
-    for (const Switch& s : switches) EXPECT_EQ(glIsEnabled(s.cap), s.on ? GL_TRUE : GL_FALSE) << s.name;
+    for (const Switch& s : switches)
+        EXPECT_EQ(glIsEnabled(s.cap), s.on ? GL_TRUE : GL_FALSE) << s.name;
 
     struct Value {
         GLenum name;
@@ -92,7 +97,8 @@ TEST_F(StartupRenderState, IsWhatEveryFrameStartsFrom) {
         {GL_FOG_MODE, GL_EXP, "fog mode"},
         {GL_TEXTURE_BINDING_2D, GLint(textures[1]), "bound texture"},
     };
-    for (const Value& v : values) EXPECT_EQ(Integer(v.name), v.expected) << v.what;
+    for (const Value& v : values)
+        EXPECT_EQ(Integer(v.name), v.expected) << v.what;
     GLint environment = 0;
     glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &environment);
     EXPECT_EQ(environment, GL_MODULATE);
@@ -108,12 +114,14 @@ TEST_F(StartupRenderState, IsWhatEveryFrameStartsFrom) {
     GLdouble projection[16];
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     const double f = 1.0 / std::tan(50.0 * M_PI / 180.0);
-    const double expected[16] = {f / (4.0 / 3.0), 0, 0, 0, 0, f, 0, 0,
-                                 0, 0, -1001.0 / 999.0, -1, 0, 0, -2000.0 / 999.0, 0};
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(projection[i], expected[i], 1e-6) << "element " << i;
+    const double expected[16] = {
+        f / (4.0 / 3.0), 0, 0, 0, 0, f, 0, 0, 0, 0, -1001.0 / 999.0, -1, 0, 0, -2000.0 / 999.0, 0};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(projection[i], expected[i], 1e-6) << "element " << i;
     GLdouble modelview[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(modelview[i], i % 5 == 0 ? 1.0 : 0.0) << "modelview " << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(modelview[i], i % 5 == 0 ? 1.0 : 0.0) << "modelview " << i;
 
     // Repeat wrapping went to the bound texture only.
     GLint wrapS = 0, wrapT = 0;

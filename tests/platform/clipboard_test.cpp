@@ -20,7 +20,7 @@ std::string Paste(const char* target) {
 }
 
 class Clipboard : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(EnsureXDisplay(&why)) << why;

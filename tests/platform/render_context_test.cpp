@@ -27,7 +27,7 @@ PixelFormatRequest DemoRequest() {
 }
 
 class RenderContextService : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(EnsureXDisplay(&why)) << why;
@@ -62,7 +62,8 @@ TEST_F(RenderContextService, ChoosesTheOfferedFormatOnlyForRequestsItMeets) {
         {"the demo's request", [](PixelFormatRequest&) {}, 1},
         {"less depth", [](PixelFormatRequest& r) { r.depthBits = 0; }, 1},
         {"24 depth bits", [](PixelFormatRequest& r) { r.depthBits = 24; }, 1},
-        {"single-buffered is served double", [](PixelFormatRequest& r) { r.flags &= ~PixelFormatDoubleBuffer; }, 1},
+        {"single-buffered is served double",
+         [](PixelFormatRequest& r) { r.flags &= ~PixelFormatDoubleBuffer; }, 1},
         {"32 depth bits", [](PixelFormatRequest& r) { r.depthBits = 32; }, 0},
         {"alpha bits", [](PixelFormatRequest& r) { r.alphaBits = 8; }, 0},
         {"stencil bits", [](PixelFormatRequest& r) { r.stencilBits = 8; }, 0},

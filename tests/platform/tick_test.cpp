@@ -57,7 +57,9 @@ TEST(Tick, AdvancesInStepsOfASixtyFourthSecond) {
 
 uint32_t FakeNow = 0;
 int FakeWaits = 0;
-uint32_t FakeRead() { return FakeNow; }
+uint32_t FakeRead() {
+    return FakeNow;
+}
 void FakeWait(uint32_t start) {
     ++FakeWaits;
     FakeNow = start + 40;

@@ -18,7 +18,8 @@ struct Received {
 };
 std::vector<Received> ReceivedMessages;
 
-intptr_t RecordingProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+intptr_t RecordingProcedure(WindowHandle window, uint32_t message, uintptr_t wParam,
+                            intptr_t lParam) {
     ReceivedMessages.push_back({window, message, wParam, lParam});
     if (message == MessagePaint) return 77; // a result of its own, to see it come back
     return DefaultWindowProcedure(window, message, wParam, lParam);
@@ -26,7 +27,7 @@ intptr_t RecordingProcedure(WindowHandle window, uint32_t message, uintptr_t wPa
 
 // The class stays registered for the whole test process, as in the demo.
 class WindowService : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(EnsureXDisplay(&why)) << why;
@@ -55,7 +56,8 @@ protected:
     std::vector<WindowMessage> TakeAll() {
         std::vector<WindowMessage> taken;
         WindowMessage m;
-        while (PeekAndRemoveMessage(&m)) taken.push_back(m);
+        while (PeekAndRemoveMessage(&m))
+            taken.push_back(m);
         return taken;
     }
     WindowHandle window = nullptr;
@@ -101,7 +103,8 @@ TEST_F(WindowService, TurnsDesktopEventsIntoMessages) {
         {"Esc up", key(SDL_KEYUP, SDLK_ESCAPE, 0), true, MessageKeyUp, KeyEscape},
         {"a letter", key(SDL_KEYDOWN, SDLK_q, 0), true, MessageKeyDown, 'Q'},
         {"a digit", key(SDL_KEYDOWN, SDLK_7, 0), true, MessageKeyDown, '7'},
-        {"a key without a code", key(SDL_KEYDOWN, SDLK_PRINTSCREEN, 0), true, MessageKeyDown, KeyOther},
+        {"a key without a code", key(SDL_KEYDOWN, SDLK_PRINTSCREEN, 0), true, MessageKeyDown,
+         KeyOther},
         {"Alt+F4", key(SDL_KEYDOWN, SDLK_F4, KMOD_LALT), true, MessageSysKeyDown, KeyF4},
         {"close request", windowEvent(SDL_WINDOWEVENT_CLOSE), true, MessageClose, 0},
         {"termination signal", quit, true, MessageClose, 0},
@@ -167,10 +170,10 @@ TEST_F(WindowService, TranslatePostsACharacterOnlyForTypingKeys) {
         uintptr_t character; // 0: no character message
     };
     const Case cases[] = {
-        {MessageKeyDown, 'A', 'a'},          {MessageKeyDown, '7', '7'},
-        {MessageKeyDown, KeySpace, ' '},     {MessageKeyDown, KeyReturn, '\r'},
-        {MessageKeyDown, KeyEscape, 0x1B},   {MessageKeyDown, KeyLeft, 0},
-        {MessageKeyDown, KeyOther, 0},       {MessageKeyUp, 'A', 0},
+        {MessageKeyDown, 'A', 'a'},        {MessageKeyDown, '7', '7'},
+        {MessageKeyDown, KeySpace, ' '},   {MessageKeyDown, KeyReturn, '\r'},
+        {MessageKeyDown, KeyEscape, 0x1B}, {MessageKeyDown, KeyLeft, 0},
+        {MessageKeyDown, KeyOther, 0},     {MessageKeyUp, 'A', 0},
         {MessageSysKeyDown, KeyF4, 0},
     };
     SetMessageSource(TakeFakeInput);

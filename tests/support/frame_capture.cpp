@@ -46,11 +46,13 @@ void SaveFrame(SDL_Window* window, long number, const char* dir) {
     frame.rgba.resize(bottomUp.size());
     size_t row = size_t(frame.width) * 4;
     for (int y = 0; y < frame.height; ++y)
-        std::copy_n(bottomUp.data() + (frame.height - 1 - y) * row, row, frame.rgba.data() + y * row);
+        std::copy_n(bottomUp.data() + (frame.height - 1 - y) * row, row,
+                    frame.rgba.data() + y * row);
     char name[64];
     std::snprintf(name, sizeof name, "/frame_%04ld.png", number);
     std::string path = std::string(dir) + name;
-    if (WriteTestFramePng(frame, path + ".part")) std::rename((path + ".part").c_str(), path.c_str());
+    if (WriteTestFramePng(frame, path + ".part"))
+        std::rename((path + ".part").c_str(), path.c_str());
 }
 
 } // namespace

@@ -81,9 +81,13 @@ void CloseTestGlContext() {
     TestDriver.clear();
 }
 
-const std::string& TestGlContextError() { return LastError; }
+const std::string& TestGlContextError() {
+    return LastError;
+}
 
-std::string TestGlContextDriver() { return TestDriver; }
+std::string TestGlContextDriver() {
+    return TestDriver;
+}
 
 void SwapTestGlBuffers() {
     if (TestWindow) SDL_GL_SwapWindow(TestWindow);

@@ -11,7 +11,8 @@
 namespace {
 
 uint32_t ReadBigEndian(const std::vector<uint8_t>& b, size_t at) {
-    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
+           b[at + 3];
 }
 
 TEST(GlTestContext, MakesADoubleBufferedContextWithDepthAndReadsTheFrameBack) {
@@ -61,12 +62,14 @@ TEST(GlTestContext, WritesAPngWhoseStoredBlocksHoldTheFrameRows) {
     frame.width = 300; // 1201-byte rows: the image spans several 64 KB blocks
     frame.height = 200;
     frame.rgba.resize(300 * 200 * 4);
-    for (size_t i = 0; i < frame.rgba.size(); ++i) frame.rgba[i] = uint8_t(i * 7 + i / 1200);
+    for (size_t i = 0; i < frame.rgba.size(); ++i)
+        frame.rgba[i] = uint8_t(i * 7 + i / 1200);
     std::string path = TestOutputPath("png_writer_check.png");
     ASSERT_TRUE(WriteTestFramePng(frame, path));
 
     std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
     ASSERT_GT(png.size(), 8u + 25u);
     const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     ASSERT_TRUE(std::equal(signature, signature + 8, png.begin()));
@@ -84,7 +87,8 @@ TEST(GlTestContext, WritesAPngWhoseStoredBlocksHoldTheFrameRows) {
             EXPECT_EQ(png[at + 16], 8);
             EXPECT_EQ(png[at + 17], 6);
         }
-        if (type == "IDAT") zlib.insert(zlib.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
+        if (type == "IDAT")
+            zlib.insert(zlib.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
         at += 12 + length;
     }
     EXPECT_EQ(at, png.size());

@@ -11,13 +11,15 @@ uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
     if (!tableMade) {
         for (uint32_t n = 0; n < 256; ++n) {
             uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
             table[n] = c;
         }
         tableMade = true;
     }
     crc = ~crc;
-    for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    for (size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
@@ -76,7 +78,8 @@ bool WriteTestFramePng(const TestFrame& frame, const std::string& path) {
     std::vector<uint8_t> header;
     PutBigEndian(header, frame.width);
     PutBigEndian(header, frame.height);
-    header.insert(header.end(), {8, 6, 0, 0, 0}); // 8 bits, RGBA, deflate, no filter choice, no interlace
+    header.insert(header.end(),
+                  {8, 6, 0, 0, 0}); // 8 bits, RGBA, deflate, no filter choice, no interlace
     PutChunk(png, "IHDR", header);
     PutChunk(png, "IDAT", z);
     PutChunk(png, "IEND", {});
@@ -86,7 +89,6 @@ bool WriteTestFramePng(const TestFrame& frame, const std::string& path) {
     bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
     return std::fclose(file) == 0 && written;
 }
-
 
 namespace {
 
@@ -103,7 +105,8 @@ bool ReadTestFramePng(const std::string& path, TestFrame* frame) {
     std::vector<uint8_t> png;
     uint8_t buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) png.insert(png.end(), buffer, buffer + n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        png.insert(png.end(), buffer, buffer + n);
     std::fclose(file);
 
     const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -114,7 +117,8 @@ bool ReadTestFramePng(const std::string& path, TestFrame* frame) {
         uint32_t length = ReadBigEndian(png, at);
         if (at + 12 + uint64_t(length) > png.size()) return false;
         std::string type(png.begin() + at + 4, png.begin() + at + 8);
-        if (Crc32(png.data() + at + 4, length + 4) != ReadBigEndian(png, at + 8 + length)) return false;
+        if (Crc32(png.data() + at + 4, length + 4) != ReadBigEndian(png, at + 8 + length))
+            return false;
         if (type == "IHDR") {
             if (length != 13 || png[at + 16] != 8 || png[at + 17] != 6 || png[at + 20] != 0)
                 return false;

@@ -58,7 +58,8 @@ bool EnsureXDisplay(std::string* why) {
     std::string number;
     pollfd wait = {numberPipe[0], POLLIN, 0};
     char c;
-    while (poll(&wait, 1, 10000) == 1 && read(numberPipe[0], &c, 1) == 1 && c != '\n') number += c;
+    while (poll(&wait, 1, 10000) == 1 && read(numberPipe[0], &c, 1) == 1 && c != '\n')
+        number += c;
     close(numberPipe[0]);
     if (number.empty()) {
         *why = "Xvfb did not start (is it installed?)";
@@ -82,7 +83,8 @@ std::string RunCommand(const std::string& command, int* status) {
     }
     char buffer[4096];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
     int result = pclose(pipe);
     if (status) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
     return output;

@@ -39,9 +39,13 @@ std::string Latin1ToUtf8(const std::string& text) {
     return out;
 }
 
-int EndQuietly(Display*) { _exit(0); }
+int EndQuietly(Display*) {
+    _exit(0);
+}
 
-int IgnoreError(Display*, XErrorEvent*) { return 0; }
+int IgnoreError(Display*, XErrorEvent*) {
+    return 0;
+}
 
 void AnswerRequest(Display* display, const XSelectionRequestEvent& request, const ServedText& text,
                    Atom targets, Atom utf8String, Atom textAtom) {

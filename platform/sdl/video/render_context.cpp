@@ -99,4 +99,6 @@ void SwapDeviceBuffers(DeviceContext deviceContext) {
     if (deviceContext) SDL_GL_SwapWindow(deviceContext->window->sdlWindow);
 }
 
-void SetSwapHook(SwapHook hook) { CurrentSwapHook = hook; }
+void SetSwapHook(SwapHook hook) {
+    CurrentSwapHook = hook;
+}

@@ -37,16 +37,26 @@ uintptr_t KeyCodeOf(SDL_Keycode key) {
     if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
     if (key >= SDLK_F1 && key <= SDLK_F12) return 0x70 + (key - SDLK_F1);
     switch (key) {
-    case SDLK_ESCAPE: return KeyEscape;
-    case SDLK_RETURN: return KeyReturn;
-    case SDLK_SPACE: return KeySpace;
-    case SDLK_BACKSPACE: return KeyBackspace;
-    case SDLK_TAB: return KeyTab;
-    case SDLK_LEFT: return KeyLeft;
-    case SDLK_UP: return KeyUp;
-    case SDLK_RIGHT: return KeyRight;
-    case SDLK_DOWN: return KeyDown;
-    default: return KeyOther;
+    case SDLK_ESCAPE:
+        return KeyEscape;
+    case SDLK_RETURN:
+        return KeyReturn;
+    case SDLK_SPACE:
+        return KeySpace;
+    case SDLK_BACKSPACE:
+        return KeyBackspace;
+    case SDLK_TAB:
+        return KeyTab;
+    case SDLK_LEFT:
+        return KeyLeft;
+    case SDLK_UP:
+        return KeyUp;
+    case SDLK_RIGHT:
+        return KeyRight;
+    case SDLK_DOWN:
+        return KeyDown;
+    default:
+        return KeyOther;
     }
 }
 
@@ -82,18 +92,28 @@ bool MessageFromEvent(const SDL_Event& event, WindowMessage* message) {
         return true;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: message->message = MessageClose; return true;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: message->message = MessageSetFocus; return true;
-        case SDL_WINDOWEVENT_FOCUS_LOST: message->message = MessageKillFocus; return true;
-        case SDL_WINDOWEVENT_EXPOSED: message->message = MessagePaint; return true;
-        default: return false;
+        case SDL_WINDOWEVENT_CLOSE:
+            message->message = MessageClose;
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            message->message = MessageSetFocus;
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            message->message = MessageKillFocus;
+            return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+            message->message = MessagePaint;
+            return true;
+        default:
+            return false;
         }
     case SDL_QUIT:
         // Only a termination signal gets here (closing the window does not
         // quit SDL by itself); treat it as the desktop asking to close.
         message->message = MessageClose;
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -155,7 +175,8 @@ bool RegisterWindowClass(const WindowClass* windowClass) {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         ServiceError = std::string("cannot open a display (") + displays + " " +
-                       (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") + "): " + SDL_GetError();
+                       (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") +
+                       "): " + SDL_GetError();
         return false;
     }
     TheClass = {windowClass->name, windowClass->procedure, true};
@@ -163,15 +184,17 @@ bool RegisterWindowClass(const WindowClass* windowClass) {
     return true;
 }
 
-const char* WindowServiceError() { return ServiceError.c_str(); }
+const char* WindowServiceError() {
+    return ServiceError.c_str();
+}
 
 WindowHandle CreatePopupWindow(const char* className, const char* title, int width, int height) {
     if (!TheClass.registered || !className || TheClass.name != className || OpenWindow)
         return nullptr;
     SetOfferedPixelFormatAttributes();
-    SDL_Window* sdlWindow =
-        SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                         height, SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    SDL_Window* sdlWindow = SDL_CreateWindow(
+        title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+        SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (!sdlWindow) {
         ServiceError = std::string("cannot create the window: ") + SDL_GetError();
         return nullptr;
@@ -243,7 +266,8 @@ void TranslateWindowMessage(const WindowMessage* message) {
                key == KeyBackspace || key == KeyTab || key == KeyEscape) {
         character = key;
     }
-    if (character) PostedMessages.push_back({message->window, MessageChar, character, message->lParam});
+    if (character)
+        PostedMessages.push_back({message->window, MessageChar, character, message->lParam});
 }
 
 intptr_t DispatchWindowMessage(const WindowMessage* message) {
@@ -257,8 +281,7 @@ void PostQuit(int exitCode) {
     QuitExitCode = exitCode;
 }
 
-intptr_t DefaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t wParam,
-                                intptr_t) {
+intptr_t DefaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t) {
     if (!window) return 0;
     if (message == MessageSysKeyDown && wParam == KeyF4) {
         // Alt+F4 is a close request, handed straight to the window's procedure.
@@ -268,4 +291,6 @@ intptr_t DefaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t
     return 0;
 }
 
-void SetMessageSource(MessageSource next) { InputSource = next; }
+void SetMessageSource(MessageSource next) {
+    InputSource = next;
+}
