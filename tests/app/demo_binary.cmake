@@ -5,7 +5,7 @@ if(NOT ALEFEST_PLAYER_ONLY AND TARGET alefest AND TARGET frame_capture)
   find_package(X11 REQUIRED)
   add_executable(app_demo_binary_e2e ${CMAKE_CURRENT_LIST_DIR}/demo_binary_e2e.cpp)
   target_link_libraries(app_demo_binary_e2e PRIVATE test_support build_settings ${X11_LIBRARIES}
-                        GTest::gtest_main)
+                        ${X11_Xfixes_LIB} GTest::gtest_main)
   target_compile_definitions(app_demo_binary_e2e PRIVATE
     ALEFEST_BINARY="$<TARGET_FILE:alefest>"
     ALEFEST_FRAME_CAPTURE="$<TARGET_FILE:frame_capture>")

@@ -5,12 +5,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -107,7 +109,7 @@ std::string ReadFile(const fs::path& path) {
 Window FindDemoWindow(Display* display, pid_t pid, std::chrono::milliseconds limit) {
     Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
     auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
+    for (;;) { // looks at least once, even with no time to wait
         Window root, parent, *children = nullptr;
         unsigned count = 0;
         Window found = None;
@@ -125,10 +127,9 @@ Window FindDemoWindow(Display* display, pid_t pid, std::chrono::milliseconds lim
             }
             XFree(children);
         }
-        if (found != None) return found;
+        if (found != None || std::chrono::steady_clock::now() >= until) return found;
         std::this_thread::sleep_for(20ms);
     }
-    return None;
 }
 
 bool WaitForFile(const fs::path& path, std::chrono::milliseconds limit) {
@@ -138,6 +139,23 @@ bool WaitForFile(const fs::path& path, std::chrono::milliseconds limit) {
         std::this_thread::sleep_for(20ms);
     }
     return true;
+}
+
+// Live processes running the demo's binary (the clipboard's server is one).
+std::vector<pid_t> LiveDemoProcesses() {
+    std::vector<pid_t> found;
+    std::error_code ignored;
+    fs::path binary = fs::canonical(ALEFEST_BINARY, ignored);
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (fs::read_symlink(entry.path() / "exe", ignored) != binary) continue;
+        std::string stat = ReadFile(entry.path() / "stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos || stat.compare(close + 2, 1, "Z") == 0) continue;
+        found.push_back(std::stoi(name));
+    }
+    return found;
 }
 
 void RequestClose(Display* display, Window window) {
@@ -240,6 +258,19 @@ TEST_F(DemoBinary, OpensItsWindowShowsItsFirstFrameAndLeavesTheAddressBehind) {
         EXPECT_EQ(reinterpret_cast<long*>(data)[2], 0) << "decorations";
         XFree(data);
 
+        // No mouse cursor over the window: the one shown there is see-through.
+        XWarpPointer(display, None, window, 0, 0, 0, 0, 200, 200);
+        XSync(display, False);
+        std::this_thread::sleep_for(50ms);
+        XFixesCursorImage* cursor = XFixesGetCursorImage(display);
+        ASSERT_NE(cursor, nullptr);
+        bool seeThrough = true;
+        for (int i = 0; i < cursor->width * cursor->height; ++i)
+            if (cursor->pixels[i] >> 24) seeThrough = false;
+        EXPECT_TRUE(seeThrough) << "a visible cursor of " << cursor->width << " x "
+                                << cursor->height;
+        XFree(cursor);
+
         // The first frame shown is cleared to the start-up colour; the
         // console writes at the top left, so the rest is background.
         ASSERT_TRUE(WaitForFile(run.dir / "frame_0001.png", 15s));
@@ -258,9 +289,36 @@ TEST_F(DemoBinary, OpensItsWindowShowsItsFirstFrameAndLeavesTheAddressBehind) {
         } else {
             RequestClose(display, window);
         }
+        pid_t demoPid = run.pid;
         EXPECT_EQ(WaitForExit(run, 10s), 0) << c.ending << " ends the run with exit code 0";
+        // Its window went with it (the clipboard's server holds no part of
+        // the demo's display connection).
+        bool windowGone = false;
+        for (int i = 0; i < 100 && !windowGone; ++i) {
+            windowGone = FindDemoWindow(display, demoPid, 0ms) == None;
+            if (!windowGone) std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_TRUE(windowGone);
         EXPECT_EQ(ReadFile(run.dir / "stdout"), "") << "no rendering errors";
         EXPECT_EQ(ReadFile(run.dir / "stderr"), "");
+
+        // What serves the clipboard now holds nothing of the demo's: standard
+        // streams on /dev/null and one display connection of its own.
+        std::vector<pid_t> servers = LiveDemoProcesses();
+        ASSERT_EQ(servers.size(), 1u) << "one clipboard server";
+        std::vector<std::string> descriptors;
+        for (const auto& fd :
+             fs::directory_iterator("/proc/" + std::to_string(servers[0]) + "/fd")) {
+            std::error_code ignored;
+            descriptors.push_back(fd.path().filename().string() + " " +
+                                  fs::read_symlink(fd.path(), ignored).string());
+        }
+        std::sort(descriptors.begin(), descriptors.end());
+        ASSERT_EQ(descriptors.size(), 4u) << ::testing::PrintToString(descriptors);
+        EXPECT_EQ(descriptors[0], "0 /dev/null");
+        EXPECT_EQ(descriptors[1], "1 /dev/null");
+        EXPECT_EQ(descriptors[2], "2 /dev/null");
+        EXPECT_EQ(descriptors[3].rfind("3 socket:", 0), 0u) << descriptors[3];
 
         // The demo is gone, its address is not.
         EXPECT_EQ(RunCommand("xclip -o -selection clipboard", &status), PollAddress);

@@ -120,10 +120,15 @@ void DetachFromProgram(int keep) {
         dup2(null, 1);
         dup2(null, 2);
     }
-    long highest = sysconf(_SC_OPEN_MAX);
-    if (highest < 0 || highest > 65536) highest = 65536;
-    for (int fd = 3; fd < highest; ++fd)
-        if (fd != keep) close(fd);
+    // close_range does it in one call; older kernels lack it, then one by one.
+    bool closed =
+        (keep <= 3 || close_range(3, keep - 1, 0) == 0) && close_range(keep + 1, ~0U, 0) == 0;
+    if (!closed) {
+        long highest = sysconf(_SC_OPEN_MAX);
+        if (highest < 0 || highest > 65536) highest = 65536;
+        for (int fd = 3; fd < highest; ++fd)
+            if (fd != keep) close(fd);
+    }
     setsid();
 }
 
