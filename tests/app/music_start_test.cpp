@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/frame_loop.h"
 #include "app/song_position.h"
 #include "assets/embedded.h"
@@ -74,7 +76,7 @@ double SecondsUntilOrder(int order) {
 }
 
 TEST(MusicStart, TheSongStartsAfterTheConsoleAndItsPositionAdvancesOrderByOrder) {
-    std::string audioFile = testing::TempDir() + "music_start_disk.raw";
+    std::string audioFile = testing::TempDir() + std::to_string(getpid()) + "_music_start_disk.raw";
     std::remove(audioFile.c_str());
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", audioFile.c_str(), 1);

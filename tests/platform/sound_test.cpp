@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 const SoundFormat PlayerFormat = {2, 48000, 192000, 4, 16};
@@ -38,7 +40,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
 }
 
 TEST(SoundDevice, DiskDriverPlaysTheBufferInAnEndlessLoopAndCountsIt) {
-    std::string path = testing::TempDir() + "sound_test_disk.raw";
+    std::string path = testing::TempDir() + std::to_string(getpid()) + "_sound_test_disk.raw";
     std::remove(path.c_str());
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr uint32_t BlockSamples = 2048;  // one 1024-frame stereo block
@@ -402,7 +404,7 @@ TEST_F(PlayerInterface, AFailedStartUndoesEverything) {
 
 TEST_F(PlayerInterface, EverySourceKindPlays) {
     std::vector<uint8_t> image = MakeSong(1, 8, 6, 125);
-    std::string path = testing::TempDir() + "interface_test_song.xm";
+    std::string path = testing::TempDir() + std::to_string(getpid()) + "_interface_test_song.xm";
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::fwrite(image.data(), 1, image.size(), file);

@@ -25,6 +25,10 @@ extern char** environ;
 
 namespace {
 
+// ctest runs the cases of this file as separate processes side by side, so
+// every scratch file carries the process number.
+std::string TempPath(const char* name) { return testing::TempDir() + std::to_string(getpid()) + "_" + name; }
+
 struct RunResult {
     int exitCode = -1;    // the program's exit status, or 128 + signal
     bool timedOut = false;
@@ -47,8 +51,7 @@ std::string ReadText(const std::string& path) {
 // the limit is killed and reported as timed out.
 RunResult RunXmplay(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
                     int seconds = 30, int signalAfterMs = 0, int signalNumber = SIGTERM) {
-    std::string dir = testing::TempDir();
-    std::string outPath = dir + "xmplay_test_out.txt", errPath = dir + "xmplay_test_err.txt";
+    std::string outPath = TempPath("xmplay_test_out.txt"), errPath = TempPath("xmplay_test_err.txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -94,7 +97,6 @@ RunResult RunXmplay(const std::vector<std::string>& args, const std::vector<std:
     return result;
 }
 
-std::string TempPath(const char* name) { return testing::TempDir() + name; }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* file = std::fopen(path.c_str(), "wb");
