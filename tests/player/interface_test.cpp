@@ -383,6 +383,30 @@ TEST_F(PlayerInterface, PauseHoldsTheSongAndResumeContinuesWhereItStopped) {
     EXPECT_TRUE(std::equal(song.begin(), song.begin() + 40 * BlockSamples, reference.samples.begin()));
 }
 
+// The read index stands still while paused blocks are mixed, so afterwards it
+// trails the device by those k blocks: once the queue holds song blocks
+// again, the position published is that of the block 16 - k blocks ahead of
+// the one heard.
+TEST_F(PlayerInterface, AfterAPauseOfKBlocksThePositionRunsAheadBySixteenMinusK) {
+    std::vector<uint8_t> image = MakeSong(2, 16, 3, 125);
+    OfflineSong reference = RenderOffline(image, 120);
+    for (int k : {1, 5, 12}) {
+        ASSERT_NE(PlayModule(image.data(), image.size(), SourceMemory), 0);
+        std::vector<int16_t> heard;
+        for (int n = 0; n < 3; ++n) ASSERT_TRUE(HearBlock(&heard));
+        PauseModule();
+        for (int n = 0; n < k; ++n) ASSERT_TRUE(HearBlock(&heard));
+        ResumeModule();
+        for (int n = 0; n < 40; ++n) ASSERT_TRUE(HearBlock(&heard));
+        size_t songBlocks = 0;
+        for (size_t b = 0; b < heard.size() / BlockSamples; ++b)
+            songBlocks += !IsSilent(heard.data() + b * BlockSamples, BlockSamples);
+        // The block under the cursor now is song block songBlocks.
+        EXPECT_EQ(GetMusicPosition(), reference.positions[songBlocks + 16 - k]) << "k = " << k;
+        StopModule();
+    }
+}
+
 TEST_F(PlayerInterface, AFailedStartUndoesEverything) {
     std::vector<uint8_t> image = MakeSong(1, 8, 6, 125);
     Virtual.refusePlay = 1;
