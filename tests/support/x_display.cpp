@@ -29,10 +29,7 @@ bool DisplayAnswers() {
     return true;
 }
 
-} // namespace
-
-bool EnsureXDisplay(std::string* why) {
-    if (DisplayAnswers()) return true;
+bool StartPrivateServer(std::string* why) {
     int numberPipe[2];
     if (pipe(numberPipe) != 0) {
         *why = "pipe failed";
@@ -69,9 +66,18 @@ bool EnsureXDisplay(std::string* why) {
     setenv("DISPLAY", (":" + number).c_str(), 1);
     if (!DisplayAnswers()) {
         *why = "Xvfb started on :" + number + " but does not answer";
+        StopPrivateServer();
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool EnsureXDisplay(std::string* why) {
+    if (PrivateServer > 0) return true;
+    if (StartPrivateServer(why)) return true;
+    return DisplayAnswers();
 }
 
 std::string RunCommand(const std::string& command, int* status) {
