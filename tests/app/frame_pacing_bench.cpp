@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -24,6 +25,7 @@ bool OpenDemoWindow() {
     if (BenchWindow) return true;
     std::string why;
     if (!EnsureXDisplay(&why)) return false;
+    setenv("SDL_AUDIODRIVER", "dummy", 0); // the console's end starts the music
     WindowClass demoClass = {DemoClassName, true, DemoWindowProc};
     if (!RegisterWindowClass(&demoClass)) return false;
     BenchWindow =
