@@ -1,7 +1,12 @@
 #include "platform/window.h"
 
 #include <SDL2/SDL.h>
+// GoogleTest before Xlib: Xlib's macros (None, Bool...) would clash with it.
 #include <gtest/gtest.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -69,6 +74,41 @@ TEST_F(WindowService, RefusesASecondClassAWrongClassNameAndASecondWindow) {
     EXPECT_NE(std::string(WindowServiceError()), "");
     EXPECT_EQ(CreatePopupWindow("otherclass", "x", 10, 10), nullptr);
     EXPECT_EQ(CreatePopupWindow("alefesttest", "x", 10, 10), nullptr) << "one window at a time";
+}
+
+// The desktop knows the window by the class name and the title, whatever the
+// program's file is called (this test's is not "alefesttest").
+TEST_F(WindowService, TheClassNameIsTheWindowsClassOnTheDesktop) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Window root, parent, *children = nullptr, ours = 0;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count));
+    for (unsigned i = 0; i < count; ++i) {
+        Atom type;
+        int format;
+        unsigned long items = 0, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                               &format, &items, &after, &data) == Success &&
+            items == 1 && *reinterpret_cast<long*>(data) == getpid())
+            ours = children[i];
+        if (data) XFree(data);
+    }
+    XFree(children);
+    ASSERT_NE(ours, 0u);
+    XClassHint hint = {};
+    ASSERT_TRUE(XGetClassHint(display, ours, &hint));
+    EXPECT_STREQ(hint.res_name, "alefesttest");
+    EXPECT_STREQ(hint.res_class, "alefesttest");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    char* title = nullptr;
+    ASSERT_TRUE(XFetchName(display, ours, &title));
+    EXPECT_STREQ(title, "window test");
+    XFree(title);
+    XCloseDisplay(display);
 }
 
 // What the desktop sends becomes the matching message for the window.
