@@ -332,14 +332,13 @@ void DrawStatus(const char* title, uint32_t songLength, int volumeStep, bool pau
     // PlayTime counts mixed audio, a buffer (16 blocks) ahead of what is heard.
     uint32_t mixed = GetPlayTime();
     uint32_t heard = mixed > 341 ? mixed - 341 : 0;
-    char left[11], right[11];
-    DrawMeter(left, levels >> 16, 10);
-    DrawMeter(right, levels & 0xFFFF, 10);
-    // Short enough for an 80-column terminal, or the line would wrap and no
-    // longer be redrawn in place.
-    std::printf("\r%-16.16s  order %3u/%-3u row %3u  %2u:%02u  L %s R %s  vol %2d%s\x1b[K", title,
-                position >> 16, songLength, position & 0xFFFF, heard / 60000, heard / 1000 % 60, left, right,
-                volumeStep, paused ? " paused" : "");
+    char left[9], right[9];
+    DrawMeter(left, levels >> 16, 8);
+    DrawMeter(right, levels & 0xFFFF, 8);
+    // At most 78 columns: a line that wraps can no longer be redrawn in place.
+    std::printf("\r%-16.16s order %3u/%-3u row %3u %2u:%02u L%s R%s vol %2d%s\x1b[K", title, position >> 16,
+                songLength, position & 0xFFFF, heard / 60000, heard / 1000 % 60, left, right, volumeStep,
+                paused ? " paused" : "");
     std::fflush(stdout);
 }
 
