@@ -36,6 +36,8 @@ void PrintRenderingErrors(const char* location) {
 WindowMessage RunFrameLoop(DeviceContext deviceContext) {
     QuitFlag = 0;
     int firstPassDone = 0;
+    // All zero until a message is taken, so a run that the song ends before
+    // any message arrived exits with 0 rather than whatever the stack held.
     WindowMessage message = {};
     int songOrder = NoSongPosition;
     int songRow = NoSongPosition;
