@@ -2,13 +2,14 @@
 # Builds the module player's fuzz target with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) in build-fuzz/, seeds it with modules made by the
 # XM writer and with the real modules of the Debian game packages, and runs it.
-#   tools/fuzz/run.sh [SECONDS [JOBS]]     (default 60 seconds, 1 job)
+#   tools/fuzz/run.sh [SECONDS [JOBS [LIBFUZZER OPTIONS...]]]   (default 60 seconds, 1 job)
 # Inputs that make it fail land in build-fuzz/findings/; once mended, copy each
 # into tests/player/fuzz/, where the player tests replay them.
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 SECONDS_TO_RUN=${1:-60}
 JOBS=${2:-1}
+shift $(( $# < 2 ? $# : 2 ))
 BUILD=${FUZZ_BUILD:-$ROOT/build-fuzz}
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -27,5 +28,5 @@ cd "$BUILD/findings"
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 "$BUILD/tools/fuzz/player_fuzz" -max_total_time="$SECONDS_TO_RUN" -jobs="$JOBS" -workers="$JOBS" \
-    -rss_limit_mb=4096 -timeout=30 -print_final_stats=1 \
+    -rss_limit_mb=4096 -timeout=30 -print_final_stats=1 "$@" \
     "$BUILD/corpus" "$BUILD/seeds"
