@@ -10,7 +10,12 @@
 alignas(32) int32_t MixBuffer[BlockFrames * 2];
 
 #if ALEFEST_MIXER_AVX2
-bool MixWithVectorUnits = __builtin_cpu_supports("avx2");
+// Runs among the program's static initialisers, so the processor's features
+// are looked up here rather than relied on being known already.
+bool MixWithVectorUnits = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 #else
 bool MixWithVectorUnits = false;
 #endif
