@@ -5,9 +5,11 @@
 // size of its file.
 //
 //   player_bench                      the benchmarks
-//   player_bench --checksum [SECONDS] a hash of the first SECONDS (default 120)
+//   player_bench --checksum [SECONDS [plain]]
+//                                     a hash of the first SECONDS (default 120)
 //                                     of every module's output, to show that
-//                                     a change to the mixer left it bit-identical
+//                                     a change to the mixer left it bit-identical;
+//                                     "plain" mixes without the vector units
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "platform/heap.h"
+#include "player/mixer.h"
 #include "player/interface.h"
 #include "player/offline.h"
 #include "player/playback.h"
@@ -118,7 +121,10 @@ int Checksums(double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "--checksum") == 0) return Checksums(argc >= 3 ? std::atof(argv[2]) : 120);
+  if (argc >= 2 && std::strcmp(argv[1], "--checksum") == 0) {
+    if (argc >= 4 && std::strcmp(argv[3], "plain") == 0) MixWithVectorUnits = false;
+    return Checksums(argc >= 3 ? std::atof(argv[2]) : 120);
+  }
   static const std::vector<BenchModule> modules = Modules();
   for (const BenchModule& m : modules) benchmark::RegisterBenchmark(("Mix/" + m.name).c_str(), MixModule, &m);
   benchmark::Initialize(&argc, argv);
