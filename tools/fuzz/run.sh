@@ -3,8 +3,9 @@
 # UndefinedBehaviorSanitizer) in build-fuzz/, seeds it with modules made by the
 # XM writer and with the real modules of the Debian game packages, and runs it.
 #   tools/fuzz/run.sh [SECONDS [JOBS [LIBFUZZER OPTIONS...]]]   (default 60 seconds, 1 job)
-# Inputs that make it fail land in build-fuzz/findings/; once mended, copy each
-# into tests/player/fuzz/, where the player tests replay them.
+# Inputs that make it fail land in build-fuzz/findings/; once the fault is
+# mended, keep each under tests/player/fuzz/ and replay it in
+# tests/player/fuzz_replay_test.cpp.
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 SECONDS_TO_RUN=${1:-60}
