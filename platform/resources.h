@@ -5,9 +5,9 @@
 #include <cstdint>
 
 struct ResourceEntry {
-  const char* name;
-  const void* data;
-  uint32_t size;
+    const char* name;
+    const void* data;
+    uint32_t size;
 };
 
 // Makes a table of count entries the program's resources. The table must stay

@@ -7,8 +7,8 @@
 
 #include "player/module.h"
 
-constexpr uint32_t MixRate = 48000;      // output frames per second
-constexpr uint32_t BlockFrames = 1024;   // frames of one output block
+constexpr uint32_t MixRate = 48000;    // output frames per second
+constexpr uint32_t BlockFrames = 1024; // frames of one output block
 
 // Accumulators of the block being mixed: left, right, left, right, ... It is
 // the same memory as the loader's 8 KB read cache, which is no longer needed

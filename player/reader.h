@@ -7,24 +7,24 @@
 struct InputFile;
 
 enum ModuleSourceKind : uint8_t {
-  MemorySource,
-  ResourceSource,
-  FileSource,
+    MemorySource,
+    ResourceSource,
+    FileSource,
 };
 
 constexpr uint32_t ReadCacheBytes = 8192;
 
 struct ModuleReader {
-  ModuleSourceKind kind;
-  const uint8_t* base;  // memory and resource sources
-  uint32_t size;        // bytes in the source; 0xFFFFFFFF for a file
-  uint32_t position;
-  InputFile* file;
-  // ReadCache state: the cached block starts at cacheStart (a multiple of
-  // 8192) and holds cacheBytes bytes of the file (fewer than 8192 at its end).
-  bool cacheValid;
-  uint32_t cacheStart;
-  uint32_t cacheBytes;
+    ModuleSourceKind kind;
+    const uint8_t* base; // memory and resource sources
+    uint32_t size;       // bytes in the source; 0xFFFFFFFF for a file
+    uint32_t position;
+    InputFile* file;
+    // ReadCache state: the cached block starts at cacheStart (a multiple of
+    // 8192) and holds cacheBytes bytes of the file (fewer than 8192 at its end).
+    bool cacheValid;
+    uint32_t cacheStart;
+    uint32_t cacheBytes;
 };
 
 // Each open sets the reader up with read position 0.

@@ -25,90 +25,96 @@ namespace {
 constexpr uint32_t BlockBound = 12 * 60 * 48000 / 1024;
 
 std::vector<std::string> CorpusFiles() {
-  std::vector<std::string> files;
-  FILE* list = popen("dpkg -L heroes-sound-tracks solarwolf vodovod 2>/dev/null", "r");
-  if (!list) return files;
-  char line[4096];
-  while (std::fgets(line, sizeof line, list)) {
-    std::string path(line);
-    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
-    if (path.size() > 3 && path.compare(path.size() - 3, 3, ".xm") == 0 && std::filesystem::is_regular_file(path))
-      files.push_back(path);
-  }
-  pclose(list);
-  return files;
+    std::vector<std::string> files;
+    FILE* list = popen("dpkg -L heroes-sound-tracks solarwolf vodovod 2>/dev/null", "r");
+    if (!list) return files;
+    char line[4096];
+    while (std::fgets(line, sizeof line, list)) {
+        std::string path(line);
+        while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))
+            path.pop_back();
+        if (path.size() > 3 && path.compare(path.size() - 3, 3, ".xm") == 0 &&
+            std::filesystem::is_regular_file(path))
+            files.push_back(path);
+    }
+    pclose(list);
+    return files;
 }
 
 std::string TestName(const testing::TestParamInfo<std::string>& info) {
-  std::string name = std::filesystem::path(info.param).parent_path().filename().string() + "_" +
-                     std::filesystem::path(info.param).stem().string();
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
+    std::string name = std::filesystem::path(info.param).parent_path().filename().string() + "_" +
+                       std::filesystem::path(info.param).stem().string();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
 }
 
 void WriteLe(FILE* f, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; i++) std::fputc(int(v >> (8 * i)) & 0xFF, f);
+    for (int i = 0; i < bytes; i++)
+        std::fputc(int(v >> (8 * i)) & 0xFF, f);
 }
 
 void WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  uint32_t bytes = uint32_t(samples.size() * 2);
-  std::fwrite("RIFF", 1, 4, f);
-  WriteLe(f, 36 + bytes, 4);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  WriteLe(f, 16, 4);
-  WriteLe(f, 1, 2);
-  WriteLe(f, 2, 2);
-  WriteLe(f, 48000, 4);
-  WriteLe(f, 192000, 4);
-  WriteLe(f, 4, 2);
-  WriteLe(f, 16, 2);
-  std::fwrite("data", 1, 4, f);
-  WriteLe(f, bytes, 4);
-  std::fwrite(samples.data(), 2, samples.size(), f);
-  std::fclose(f);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    uint32_t bytes = uint32_t(samples.size() * 2);
+    std::fwrite("RIFF", 1, 4, f);
+    WriteLe(f, 36 + bytes, 4);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    WriteLe(f, 16, 4);
+    WriteLe(f, 1, 2);
+    WriteLe(f, 2, 2);
+    WriteLe(f, 48000, 4);
+    WriteLe(f, 192000, 4);
+    WriteLe(f, 4, 2);
+    WriteLe(f, 16, 2);
+    std::fwrite("data", 1, 4, f);
+    WriteLe(f, bytes, 4);
+    std::fwrite(samples.data(), 2, samples.size(), f);
+    std::fclose(f);
 }
 
 class RealModule : public testing::TestWithParam<std::string> {};
 
 TEST_P(RealModule, PlaysToItsEndAudiblyAndSafely) {
-  const std::string& path = GetParam();
-  ASSERT_TRUE(LoadOfflineModule(path.c_str(), 0, SourceFile | PlayOnce)) << path;
-  const uint32_t songLength = Song.songLength;
-  const char* wavFolder = std::getenv("ALEFEST_CORPUS_WAV");
-  std::vector<int16_t> kept;
+    const std::string& path = GetParam();
+    ASSERT_TRUE(LoadOfflineModule(path.c_str(), 0, SourceFile | PlayOnce)) << path;
+    const uint32_t songLength = Song.songLength;
+    const char* wavFolder = std::getenv("ALEFEST_CORPUS_WAV");
+    std::vector<int16_t> kept;
 
-  int16_t block[1024 * 2];
-  uint32_t blocks = 0;
-  int peak = 0;
-  double energy = 0;
-  bool ended = false;
-  while (blocks < BlockBound) {
-    if (!RenderNextBlock(block)) {
-      ended = true;
-      break;
+    int16_t block[1024 * 2];
+    uint32_t blocks = 0;
+    int peak = 0;
+    double energy = 0;
+    bool ended = false;
+    while (blocks < BlockBound) {
+        if (!RenderNextBlock(block)) {
+            ended = true;
+            break;
+        }
+        blocks++;
+        uint32_t position = RenderedPosition();
+        ASSERT_LT(position >> 16, songLength) << "block " << blocks;
+        for (int16_t s : block) {
+            peak = std::max(peak, std::abs(int(s)));
+            energy += double(s) * s;
+        }
+        if (wavFolder) kept.insert(kept.end(), block, block + 2048);
     }
-    blocks++;
-    uint32_t position = RenderedPosition();
-    ASSERT_LT(position >> 16, songLength) << "block " << blocks;
-    for (int16_t s : block) {
-      peak = std::max(peak, std::abs(int(s)));
-      energy += double(s) * s;
-    }
-    if (wavFolder) kept.insert(kept.end(), block, block + 2048);
-  }
-  UnloadOfflineModule();
+    UnloadOfflineModule();
 
-  double seconds = blocks * 1024.0 / 48000;
-  double rms = blocks ? std::sqrt(energy / (blocks * 2048.0)) : 0;
-  std::printf("%s: %.1f s%s, peak %d, rms %.0f\n", path.c_str(), seconds, ended ? "" : " (stopped at the bound)", peak,
-              rms);
-  EXPECT_GT(blocks, 16u) << path;
-  EXPECT_GT(peak, 1000) << path << " is silent";
-  EXPECT_GT(rms, 100.0) << path << " is all but silent";
-  if (wavFolder) WriteWav(std::string(wavFolder) + "/" + std::filesystem::path(path).stem().string() + ".wav", kept);
+    double seconds = blocks * 1024.0 / 48000;
+    double rms = blocks ? std::sqrt(energy / (blocks * 2048.0)) : 0;
+    std::printf("%s: %.1f s%s, peak %d, rms %.0f\n", path.c_str(), seconds,
+                ended ? "" : " (stopped at the bound)", peak, rms);
+    EXPECT_GT(blocks, 16u) << path;
+    EXPECT_GT(peak, 1000) << path << " is silent";
+    EXPECT_GT(rms, 100.0) << path << " is all but silent";
+    if (wavFolder)
+        WriteWav(std::string(wavFolder) + "/" + std::filesystem::path(path).stem().string() +
+                     ".wav",
+                 kept);
 }
 
 const std::vector<std::string> Files = CorpusFiles();
@@ -117,9 +123,10 @@ INSTANTIATE_TEST_SUITE_P(Debian, RealModule, testing::ValuesIn(Files), TestName)
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RealModule);
 
 TEST(RealModules, AreInstalled) {
-  if (Files.empty())
-    GTEST_SKIP() << "no real modules found: install Debian's heroes-sound-tracks, solarwolf and vodovod packages";
-  EXPECT_GE(Files.size(), 3u);
+    if (Files.empty())
+        GTEST_SKIP() << "no real modules found: install Debian's heroes-sound-tracks, solarwolf "
+                        "and vodovod packages";
+    EXPECT_GE(Files.size(), 3u);
 }
 
-}  // namespace
+} // namespace

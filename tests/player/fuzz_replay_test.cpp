@@ -12,22 +12,24 @@
 namespace {
 
 TEST(FuzzReplay, SeedModulesLoadAndPlay) {
-  int audible = 0;
-  for (int seed = 0; seed < FuzzSeedCount; seed++) {
-    std::vector<uint8_t> bytes = WriteXm(FuzzSeedModule(seed));
-    ASSERT_TRUE(LoadOfflineModule(bytes.data(), bytes.size(), SourceMemory | PlayOnce)) << "seed " << seed;
-    int16_t block[1024 * 2];
-    uint32_t blocks = 0;
-    int peak = 0;
-    while (blocks < FuzzBlocks && RenderNextBlock(block)) {
-      blocks++;
-      for (int16_t s : block) peak = std::max(peak, std::abs(int(s)));
+    int audible = 0;
+    for (int seed = 0; seed < FuzzSeedCount; seed++) {
+        std::vector<uint8_t> bytes = WriteXm(FuzzSeedModule(seed));
+        ASSERT_TRUE(LoadOfflineModule(bytes.data(), bytes.size(), SourceMemory | PlayOnce))
+            << "seed " << seed;
+        int16_t block[1024 * 2];
+        uint32_t blocks = 0;
+        int peak = 0;
+        while (blocks < FuzzBlocks && RenderNextBlock(block)) {
+            blocks++;
+            for (int16_t s : block)
+                peak = std::max(peak, std::abs(int(s)));
+        }
+        UnloadOfflineModule();
+        EXPECT_GT(blocks, 0u) << "seed " << seed;
+        if (peak > 0) audible++;
     }
-    UnloadOfflineModule();
-    EXPECT_GT(blocks, 0u) << "seed " << seed;
-    if (peak > 0) audible++;
-  }
-  EXPECT_GT(audible, FuzzSeedCount / 2);
+    EXPECT_GT(audible, FuzzSeedCount / 2);
 }
 
-}  // namespace
+} // namespace

@@ -30,105 +30,114 @@
 namespace {
 
 struct BenchModule {
-  std::string name;
-  std::vector<uint8_t> bytes;
+    std::string name;
+    std::vector<uint8_t> bytes;
 };
 
 // Four channels that sound all the time: looped 8- and 16-bit samples, a
 // note on every channel every few rows, vibrato and volume slides.
 std::vector<uint8_t> BusyFourChannelModule() {
-  XmModule m = MakeXmModule(4, 64);
-  for (int k = 0; k < 4; k++) {
-    XmSample s;
-    s.is16Bit = k % 2 == 1;
-    for (int i = 0; i < 20000; i++) s.data.push_back(int16_t(((i * (k + 3)) % 256 - 128) * (s.is16Bit ? 200 : 1)));
-    s.loopType = k == 3 ? 2 : 1;
-    s.loopStart = 1000;
-    s.loopLength = 15000;
-    s.panning = uint8_t(40 + 60 * k);
-    m.instruments.push_back(MakeXmInstrument(s));
-  }
-  for (uint16_t row = 0; row < 64; row++) {
-    for (uint16_t c = 0; c < 4; c++) {
-      XmCell& cell = XmCellAt(m, 0, row, c);
-      if ((row + c) % 4 == 0) {
-        cell.note = uint8_t(37 + (row * 5 + c * 7) % 36);
-        cell.instrument = uint8_t(c + 1);
-      }
-      cell.effect = row % 8 < 4 ? 4 : 0xA;
-      cell.parameter = row % 8 < 4 ? 0x46 : 0x01;
+    XmModule m = MakeXmModule(4, 64);
+    for (int k = 0; k < 4; k++) {
+        XmSample s;
+        s.is16Bit = k % 2 == 1;
+        for (int i = 0; i < 20000; i++)
+            s.data.push_back(int16_t(((i * (k + 3)) % 256 - 128) * (s.is16Bit ? 200 : 1)));
+        s.loopType = k == 3 ? 2 : 1;
+        s.loopStart = 1000;
+        s.loopLength = 15000;
+        s.panning = uint8_t(40 + 60 * k);
+        m.instruments.push_back(MakeXmInstrument(s));
     }
-  }
-  return WriteXm(m);
+    for (uint16_t row = 0; row < 64; row++) {
+        for (uint16_t c = 0; c < 4; c++) {
+            XmCell& cell = XmCellAt(m, 0, row, c);
+            if ((row + c) % 4 == 0) {
+                cell.note = uint8_t(37 + (row * 5 + c * 7) % 36);
+                cell.instrument = uint8_t(c + 1);
+            }
+            cell.effect = row % 8 < 4 ? 4 : 0xA;
+            cell.parameter = row % 8 < 4 ? 0x46 : 0x01;
+        }
+    }
+    return WriteXm(m);
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 std::vector<BenchModule> Modules() {
-  std::vector<BenchModule> list = {{"busy_4ch", BusyFourChannelModule()}};
-  std::filesystem::path demo = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "assets/data/alefest.xm";
-  if (std::filesystem::exists(demo)) list.push_back({"alefest_4ch", ReadFile(demo.string())});
-  // The largest files of the real-module corpus, by size and by channels.
-  for (const char* path : {"/usr/share/games/heroes/mod/endscroll.xm", "/usr/share/games/solarwolf/data/music/arg.xm",
-                           "/usr/share/games/heroes/mod/heroes09.xm"}) {
-    if (std::filesystem::exists(path)) list.push_back({std::filesystem::path(path).stem().string(), ReadFile(path)});
-  }
-  return list;
+    std::vector<BenchModule> list = {{"busy_4ch", BusyFourChannelModule()}};
+    std::filesystem::path demo =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
+        "assets/data/alefest.xm";
+    if (std::filesystem::exists(demo)) list.push_back({"alefest_4ch", ReadFile(demo.string())});
+    // The largest files of the real-module corpus, by size and by channels.
+    for (const char* path : {"/usr/share/games/heroes/mod/endscroll.xm",
+                             "/usr/share/games/solarwolf/data/music/arg.xm",
+                             "/usr/share/games/heroes/mod/heroes09.xm"}) {
+        if (std::filesystem::exists(path))
+            list.push_back({std::filesystem::path(path).stem().string(), ReadFile(path)});
+    }
+    return list;
 }
 
 void MixModule(benchmark::State& state, const BenchModule* module) {
-  if (!LoadOfflineModule(module->bytes.data(), module->bytes.size(), SourceMemory)) {
-    state.SkipWithError("module rejected");
-    return;
-  }
-  const double heapBytes = double(HeapBytesAllocated(PlayerHeap));
-  const double channels = Song.channelCount;
-  static int16_t block[1024 * 2];
-  for (auto _ : state) {
-    RenderNextBlock(block);
-    benchmark::DoNotOptimize(block);
-  }
-  UnloadOfflineModule();
-  // Seconds of audio made per second of time: the multiple of real time.
-  state.counters["realtime"] = benchmark::Counter(double(state.iterations()) * 1024 / 48000, benchmark::Counter::kIsRate);
-  state.counters["channels"] = channels;
-  state.counters["file_kb"] = double(module->bytes.size()) / 1024;
-  state.counters["heap_kb"] = heapBytes / 1024;
-  state.counters["heap_per_file"] = heapBytes / double(module->bytes.size());
+    if (!LoadOfflineModule(module->bytes.data(), module->bytes.size(), SourceMemory)) {
+        state.SkipWithError("module rejected");
+        return;
+    }
+    const double heapBytes = double(HeapBytesAllocated(PlayerHeap));
+    const double channels = Song.channelCount;
+    static int16_t block[1024 * 2];
+    for (auto _ : state) {
+        RenderNextBlock(block);
+        benchmark::DoNotOptimize(block);
+    }
+    UnloadOfflineModule();
+    // Seconds of audio made per second of time: the multiple of real time.
+    state.counters["realtime"] =
+        benchmark::Counter(double(state.iterations()) * 1024 / 48000, benchmark::Counter::kIsRate);
+    state.counters["channels"] = channels;
+    state.counters["file_kb"] = double(module->bytes.size()) / 1024;
+    state.counters["heap_kb"] = heapBytes / 1024;
+    state.counters["heap_per_file"] = heapBytes / double(module->bytes.size());
 }
 
 int Checksums(double seconds) {
-  for (const BenchModule& m : Modules()) {
-    if (!LoadOfflineModule(m.bytes.data(), m.bytes.size(), SourceMemory)) {
-      std::printf("%-12s rejected\n", m.name.c_str());
-      continue;
+    for (const BenchModule& m : Modules()) {
+        if (!LoadOfflineModule(m.bytes.data(), m.bytes.size(), SourceMemory)) {
+            std::printf("%-12s rejected\n", m.name.c_str());
+            continue;
+        }
+        uint64_t hash = 1469598103934665603ull;
+        int16_t block[1024 * 2];
+        uint32_t blocks = uint32_t(seconds * 48000 / 1024);
+        for (uint32_t b = 0; b < blocks && RenderNextBlock(block); b++) {
+            for (int16_t s : block)
+                hash = (hash ^ uint16_t(s)) * 1099511628211ull;
+        }
+        UnloadOfflineModule();
+        std::printf("%-12s %016llx\n", m.name.c_str(), static_cast<unsigned long long>(hash));
     }
-    uint64_t hash = 1469598103934665603ull;
-    int16_t block[1024 * 2];
-    uint32_t blocks = uint32_t(seconds * 48000 / 1024);
-    for (uint32_t b = 0; b < blocks && RenderNextBlock(block); b++) {
-      for (int16_t s : block) hash = (hash ^ uint16_t(s)) * 1099511628211ull;
-    }
-    UnloadOfflineModule();
-    std::printf("%-12s %016llx\n", m.name.c_str(), static_cast<unsigned long long>(hash));
-  }
-  return 0;
+    return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "--checksum") == 0) {
-    if (argc >= 4 && std::strcmp(argv[3], "plain") == 0) MixWithVectorUnits = false;
-    return Checksums(argc >= 3 ? std::atof(argv[2]) : 120);
-  }
-  static const std::vector<BenchModule> modules = Modules();
-  for (const BenchModule& m : modules) benchmark::RegisterBenchmark(("Mix/" + m.name).c_str(), MixModule, &m);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+    if (argc >= 2 && std::strcmp(argv[1], "--checksum") == 0) {
+        if (argc >= 4 && std::strcmp(argv[3], "plain") == 0) MixWithVectorUnits = false;
+        return Checksums(argc >= 3 ? std::atof(argv[2]) : 120);
+    }
+    static const std::vector<BenchModule> modules = Modules();
+    for (const BenchModule& m : modules)
+        benchmark::RegisterBenchmark(("Mix/" + m.name).c_str(), MixModule, &m);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -3,6 +3,6 @@
 #include "tools/fuzz/fuzz_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  RunFuzzInput(data, size);
-  return 0;
+    RunFuzzInput(data, size);
+    return 0;
 }
