@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/x_display.h"
+#include "tests/support/test_window.h"
 
 namespace {
 
@@ -26,16 +26,10 @@ class DemoWindowProcedure : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string why;
-        ASSERT_TRUE(EnsureXDisplay(&why)) << why;
-        static bool registered = false;
-        if (!registered) {
-            WindowClass demoClass = {DemoClassName, true, WatchedDemoWindowProc};
-            ASSERT_TRUE(RegisterWindowClass(&demoClass)) << WindowServiceError();
-            registered = true;
-        }
+        ASSERT_TRUE(OpenTestWindow({DemoClassName, true, WatchedDemoWindowProc}, DemoWindowTitle,
+                                   320, 240, &window, &why))
+            << why;
         SetMessageSource(NoInput); // only what the procedure posts reaches the queue
-        window = CreatePopupWindow(DemoClassName, DemoWindowTitle, 320, 240);
-        ASSERT_NE(window, nullptr);
         SentToWindow.clear();
     }
     void TearDown() override {

@@ -11,7 +11,7 @@
 
 #include "app/demo_window.h"
 #include "platform/tick.h"
-#include "tests/support/x_display.h"
+#include "tests/support/test_window.h"
 
 // Rendering errors queued by a test. Mesa keeps a single error flag, so two
 // errors can never be queued for real; this stands in for glGetError in the
@@ -79,15 +79,9 @@ class FrameLoop : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string why;
-        ASSERT_TRUE(EnsureXDisplay(&why)) << why;
-        static bool registered = false;
-        if (!registered) {
-            WindowClass demoClass = {DemoClassName, true, LoggedDemoWindowProc};
-            ASSERT_TRUE(RegisterWindowClass(&demoClass)) << WindowServiceError();
-            registered = true;
-        }
-        window = CreatePopupWindow(DemoClassName, DemoWindowTitle, 320, 240);
-        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(OpenTestWindow({DemoClassName, true, LoggedDemoWindowProc}, DemoWindowTitle, 320,
+                                   240, &window, &why))
+            << why;
         context = CreateRenderingContext(window);
         ASSERT_NE(context.renderContext, nullptr);
         Log.clear();

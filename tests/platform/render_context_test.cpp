@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/support/x_display.h"
+#include "tests/support/test_window.h"
 
 namespace {
 
@@ -30,15 +30,9 @@ class RenderContextService : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string why;
-        ASSERT_TRUE(EnsureXDisplay(&why)) << why;
-        static bool registered = false;
-        if (!registered) {
-            WindowClass testClass = {"alefesttest", true, PlainProcedure};
-            ASSERT_TRUE(RegisterWindowClass(&testClass)) << WindowServiceError();
-            registered = true;
-        }
-        window = CreatePopupWindow("alefesttest", "context test", 640, 480);
-        ASSERT_NE(window, nullptr) << WindowServiceError();
+        ASSERT_TRUE(OpenTestWindow({"alefesttest", true, PlainProcedure}, "context test", 640, 480,
+                                   &window, &why))
+            << why;
         deviceContext = GetDeviceContext(window);
     }
     void TearDown() override {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/x_display.h"
+#include "tests/support/test_window.h"
 
 namespace {
 
@@ -35,15 +35,9 @@ class WindowService : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string why;
-        ASSERT_TRUE(EnsureXDisplay(&why)) << why;
-        static bool registered = false;
-        if (!registered) {
-            WindowClass testClass = {"alefesttest", true, RecordingProcedure};
-            ASSERT_TRUE(RegisterWindowClass(&testClass)) << WindowServiceError();
-            registered = true;
-        }
-        window = CreatePopupWindow("alefesttest", "window test", 320, 240);
-        ASSERT_NE(window, nullptr) << WindowServiceError();
+        ASSERT_TRUE(OpenTestWindow({"alefesttest", true, RecordingProcedure}, "window test", 320,
+                                   240, &window, &why))
+            << why;
         ReceivedMessages.clear();
         SetMessageSource(nullptr);
         Drain();
