@@ -674,24 +674,33 @@ static const PatternCell* CurrentRow(const SongState& song) {
     return slot.cells + size_t(song.row) * song.channelCount;
 }
 
+// What the handlers of one channel's tick work on: the instrument and the
+// sample the keymap selects now, the parameter's nibbles, and the period,
+// volume and panning as they stand before the cell acts (the note delay
+// goes back to them).
+static TickContext ChannelTick(SongState& song, ChannelState& c, const PatternCell& cell) {
+    const InstrumentRecord& instrument = ChannelInstrument(song, c);
+    return TickContext{song,
+                       c,
+                       cell,
+                       ChannelSample(instrument, c),
+                       instrument,
+                       uint8_t(cell.parameter >> 4),
+                       uint8_t(cell.parameter & 15),
+                       c.period,
+                       c.volume,
+                       c.panning};
+}
+
 static void RowTickChannel(SongState& song, ChannelState& c, const PatternCell& cell) {
     bool tonePortamento = cell.effect == 3 || cell.effect == 5 || cell.volume >= 0xF0;
     if (!tonePortamento) {
         if (cell.instrument) c.instrumentIndex = uint8_t(cell.instrument - 1);
         if (cell.note >= 1 && cell.note <= 96) c.lastNote = uint8_t(cell.note - 1);
     }
-    const InstrumentRecord& instrument = ChannelInstrument(song, c);
-    SampleRecord* sample = ChannelSample(instrument, c);
-    TickContext t{song,
-                  c,
-                  cell,
-                  sample,
-                  instrument,
-                  uint8_t(cell.parameter >> 4),
-                  uint8_t(cell.parameter & 15),
-                  c.period,
-                  c.volume,
-                  c.panning};
+    TickContext t = ChannelTick(song, c, cell);
+    const InstrumentRecord& instrument = t.instrument;
+    SampleRecord* sample = t.sample;
 
     if (cell.effect != 7 && c.previousEffect == 7)
         c.volume = Bounded(int64_t(c.volume) + c.volumeOffset);
@@ -732,18 +741,9 @@ static void RowTickChannel(SongState& song, ChannelState& c, const PatternCell& 
 }
 
 static void EffectTickChannel(SongState& song, ChannelState& c, const PatternCell& cell) {
-    const InstrumentRecord& instrument = ChannelInstrument(song, c);
-    SampleRecord* sample = ChannelSample(instrument, c);
-    TickContext t{song,
-                  c,
-                  cell,
-                  sample,
-                  instrument,
-                  uint8_t(cell.parameter >> 4),
-                  uint8_t(cell.parameter & 15),
-                  c.period,
-                  c.volume,
-                  c.panning};
+    TickContext t = ChannelTick(song, c, cell);
+    const InstrumentRecord& instrument = t.instrument;
+    SampleRecord* sample = t.sample;
     c.volumeOffset = 0;
     c.pitchOffset = 0;
     c.updateFlags = 0;
