@@ -28,9 +28,12 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsoil-dev libgl1-
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
-# configure_and_build DIR [cmake args...]
+# configure_and_build DIR [cmake args...] [-- build targets...]
 configure_and_build() {
     local dir=$1; shift
-    cmake -S "$ROOT" -B "$ROOT/$dir" "$@" >/dev/null || exit 1
-    cmake --build "$ROOT/$dir" -j "$(jobs)" || exit 1
+    local args=() targets=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do args+=("$1"); shift; done
+    [ $# -gt 0 ] && shift && targets=(--target "$@")
+    cmake -S "$ROOT" -B "$ROOT/$dir" "${args[@]}" >/dev/null || exit 1
+    cmake --build "$ROOT/$dir" -j "$(jobs)" "${targets[@]}" || exit 1
 }
