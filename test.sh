@@ -6,7 +6,7 @@ set -u
 ROOT=$(cd "$(dirname "$0")" && pwd)
 . "$ROOT/scripts-common.sh"
 need_packages "${BUILD_PACKAGES[@]}" \
-    xvfb xauth x11-utils xdotool xclip sox clang libclang-rt-14-dev \
+    xvfb xauth x11-utils xdotool xclip \
     heroes-sound-tracks solarwolf vodovod
 
 status=0

@@ -12,6 +12,8 @@ SECONDS_TO_RUN=${1:-60}
 JOBS=${2:-1}
 shift $(( $# < 2 ? $# : 2 ))
 BUILD=${FUZZ_BUILD:-$ROOT/build-fuzz}
+. "$ROOT/scripts-common.sh"
+need_packages "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev heroes-sound-tracks solarwolf vodovod
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DALEFEST_PLAYER_ONLY=ON -DALEFEST_FUZZ=ON \
