@@ -26,7 +26,7 @@ need_packages() {
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsoil-dev libgl1-mesa-dev
                 libglu1-mesa-dev libx11-dev libgtest-dev libgmock-dev libbenchmark-dev)
 
-jobs() { nproc 2>/dev/null || echo 2; }
+build_jobs() { nproc 2>/dev/null || echo 2; }
 
 # configure_and_build DIR [cmake args...] [-- build targets...]
 configure_and_build() {
@@ -35,5 +35,5 @@ configure_and_build() {
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do args+=("$1"); shift; done
     [ $# -gt 0 ] && shift && targets=(--target "$@")
     cmake -S "$ROOT" -B "$ROOT/$dir" "${args[@]}" >/dev/null || exit 1
-    cmake --build "$ROOT/$dir" -j "$(jobs)" "${targets[@]}" || exit 1
+    cmake --build "$ROOT/$dir" -j "$(build_jobs)" "${targets[@]}" || exit 1
 }

@@ -12,7 +12,7 @@ need_packages "${BUILD_PACKAGES[@]}" \
 status=0
 run_ctest() { # DIR [ctest args...]
     local dir=$1; shift
-    ctest --test-dir "$ROOT/$dir" --output-on-failure -j "$(jobs)" "$@" || status=1
+    ctest --test-dir "$ROOT/$dir" --output-on-failure -j "$(build_jobs)" "$@" || status=1
 }
 
 echo "== normal build"
@@ -21,7 +21,7 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     run_ctest build
 else
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --test-dir "$ROOT/build" --output-on-failure -j "$(jobs)" || status=1
+        ctest --test-dir "$ROOT/build" --output-on-failure -j "$(build_jobs)" || status=1
 fi
 
 echo "== module player under AddressSanitizer and UndefinedBehaviorSanitizer"
