@@ -250,12 +250,13 @@ TEST(Xmplay, WavIsBitIdenticalToTheOfflineBlocksAndEndsWhereTheSongDoes) {
         std::vector<std::string> extra;
         size_t frames;  // expected length
     };
-    // 30 blocks of song. A one-time song's last row is not produced: it ends
-    // with block 28 (the row tick of row 15 falls in block 28). The song that
-    // jumps back keeps the block in which it comes back (block 30). A set
-    // length is exact, and plays on past the song's end.
+    // 30 blocks of song. A song that ends plays its last row out and keeps
+    // the block in which it has moved on (block 31, where a one-time play in
+    // the player would already have stopped in block 29, at the last row's
+    // first tick). The song that jumps back keeps the block in which it comes
+    // back (block 31). A set length is exact, and plays on past the song's end.
     const Case cases[] = {
-        {"ends", false, {}, 28 * 1024},
+        {"ends", false, {}, 31 * 1024},
         {"loops", true, {}, 31 * 1024},
         {"seconds", false, {"--seconds", "1.5"}, 72000},
     };
@@ -274,8 +275,7 @@ TEST(Xmplay, WavIsBitIdenticalToTheOfflineBlocksAndEndsWhereTheSongDoes) {
         EXPECT_EQ(wav.channels, 2u);
         EXPECT_EQ(wav.bits, 16u);
         EXPECT_EQ(wav.samples.size(), c.frames * 2) << c.name;
-        uint32_t flags = c.extra.empty() ? PlayOnce : 0;
-        std::vector<int16_t> reference = OfflineBlocks(image, flags, 200);
+        std::vector<int16_t> reference = OfflineBlocks(image, 0, 200);
         ASSERT_GE(reference.size(), wav.samples.size()) << c.name;
         EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.end(), reference.begin())) << c.name;
     }
@@ -291,9 +291,15 @@ TEST(Xmplay, WavOfARealModuleIsBitIdenticalToTheOfflineBlocks) {
     ASSERT_TRUE(wav.valid);
     std::string bytes = ReadText(path);
     std::vector<uint8_t> image(bytes.begin(), bytes.end());
-    std::vector<int16_t> reference = OfflineBlocks(image, PlayOnce, 100000);
+    std::vector<int16_t> reference = OfflineBlocks(image, 0, 100000);
     ASSERT_GE(reference.size(), wav.samples.size());
     EXPECT_GT(wav.samples.size(), 48000u * 2 * 10) << "the song is over 20 s long";
+    // It holds all of the song: more than a one-time play in the player
+    // produces (which stops at the last row's first tick), by that last row
+    // and at most a block of the restart: well under a second here.
+    size_t once = OfflineBlocks(image, PlayOnce, 100000).size();
+    EXPECT_GT(wav.samples.size(), once);
+    EXPECT_LE(wav.samples.size(), once + 2 * 48000);
     EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.end(), reference.begin()));
     std::remove(out.c_str());
 }

@@ -2,6 +2,7 @@
 
 #include "player/interface.h"
 #include "player/offline.h"
+#include "player/playback.h"
 
 namespace {
 
@@ -31,21 +32,66 @@ bool CameBack(RenderState* state, uint32_t position) {
     return false;
 }
 
-}  // namespace
+// A first, one-time pass over the song finds out whether and where it ends
+// of itself: how many blocks come before the player stops at the last row's
+// first tick. A song that comes back before that never ends of itself.
+void FindSongEnd(RenderState* state, const uint8_t* image, uint32_t size) {
+    state->blocksBeforeLastRow = 0;
+    if (!LoadOfflineModule(image, size, SourceMemory | PlayOnce)) return;
+    int16_t block[RenderBlockFrames * 2];
+    uint64_t frames = 0;
+    uint32_t blocks = 0;
+    bool cameBack = false;
+    while (frames < state->maximumFrames) {
+        if (!RenderNextBlock(block)) {
+            state->blocksBeforeLastRow = blocks;
+            break;
+        }
+        ++blocks;
+        ++state->blocksRendered;
+        frames += RenderBlockFrames;
+        if (CameBack(state, RenderedPosition())) {
+            cameBack = true;
+            break;
+        }
+    }
+    if (cameBack) state->blocksBeforeLastRow = 0;
+    UnloadOfflineModule();
+}
 
-bool StartRender(RenderState* state, const uint8_t* image, uint32_t size, RenderLimits limits) {
-    state->wholeSong = limits.maximumFrames == 0;
-    state->maximumFrames = state->wholeSong ? LongestSongFrames : limits.maximumFrames;
+void ResetRender(RenderState* state) {
     state->framesRendered = 0;
     state->blocksRendered = 0;
     state->lastOrder = 0;
     state->lastPosition = 0;
     state->ended = false;
     state->visits.assign(256 * 256, 0);
-    // A set length is rendered in full: the song then plays on as it would
-    // in the player, restarts included.
-    uint32_t flags = SourceMemory | (state->wholeSong ? PlayOnce : 0);
-    return LoadOfflineModule(image, size, flags);
+}
+
+}  // namespace
+
+bool StartRender(RenderState* state, const uint8_t* image, uint32_t size, RenderLimits limits) {
+    state->wholeSong = limits.maximumFrames == 0;
+    state->maximumFrames = state->wholeSong ? LongestSongFrames : limits.maximumFrames;
+    state->blocksBeforeLastRow = 0;
+    state->lastRowPosition = 0;
+    ResetRender(state);
+    if (state->wholeSong) {
+        FindSongEnd(state, image, size);
+        ResetRender(state);
+    }
+    // The render itself never stops at the song's end: a set length plays on
+    // as the player would, restarts included, and the whole song plays its
+    // last row out before it stops.
+    if (!LoadOfflineModule(image, size, SourceMemory)) return false;
+    if (state->blocksBeforeLastRow) {
+        // The player stops at the row tick that finds no further order: the
+        // last row of the last order's pattern.
+        uint32_t lastOrder = Song.songLength - 1u;
+        uint32_t rows = Song.patterns[Song.orderTable[lastOrder]].rowCount;
+        state->lastRowPosition = lastOrder << 16 | (rows ? rows - 1u : 0u);
+    }
+    return true;
 }
 
 uint32_t RenderWavBlock(RenderState* state, int16_t* block) {
@@ -60,9 +106,17 @@ uint32_t RenderWavBlock(RenderState* state, int16_t* block) {
     uint64_t left = state->maximumFrames - state->framesRendered;
     uint32_t frames = left < RenderBlockFrames ? static_cast<uint32_t>(left) : RenderBlockFrames;
     state->framesRendered += frames;
+    if (!state->wholeSong) return frames;
+    if (state->blocksBeforeLastRow) {
+        // Past the point where a one-time play stops, the last row plays
+        // out; the block in which the song has moved on is the last one kept.
+        if (state->blocksRendered > state->blocksBeforeLastRow && position != state->lastRowPosition)
+            state->ended = true;
+        return frames;
+    }
     // The block in which the song comes back is still kept: it ends the last
     // row that was new, and holds no more than a block of the repeat.
-    if (state->wholeSong && CameBack(state, position)) state->ended = true;
+    if (CameBack(state, position)) state->ended = true;
     return frames;
 }
 

@@ -8,7 +8,9 @@
 
 constexpr uint32_t RenderBlockFrames = 1024;
 
-// Without a length the render stops at the song's end, or when the song first
+// Without a length the render stops at the song's end (with its last row played
+// out, unlike the player's one-time mode, which stops at that row's first
+// tick), or when the song first
 // comes back to a row it has already played (a song that loops through a
 // jump), or at this many frames, whichever comes first.
 constexpr uint64_t LongestSongFrames = 2ull * 3600 * 48000;
@@ -25,6 +27,11 @@ struct RenderState {
     uint32_t lastOrder;
     uint32_t lastPosition;
     bool ended;
+    // Where a one-time play of the song ends: the blocks produced before its
+    // last row's first tick (0 when the song never ends on its own), and the
+    // position of that last row. The render plays the last row out in full.
+    uint32_t blocksBeforeLastRow;
+    uint32_t lastRowPosition;
     // How often each (order, row) has been reached, counting each arrival
     // once however many blocks the row lasts.
     std::vector<uint8_t> visits;
