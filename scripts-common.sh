@@ -26,6 +26,9 @@ need_packages() {
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsoil-dev libgl1-mesa-dev
                 libglu1-mesa-dev libx11-dev libgtest-dev libgmock-dev libbenchmark-dev)
 
+# What the show recorder (alefest-record) needs on top: FFmpeg's libraries.
+RECORDER_PACKAGES=(libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev)
+
 build_jobs() { nproc 2>/dev/null || echo 2; }
 
 # configure_and_build DIR [cmake args...] [-- build targets...]

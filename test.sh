@@ -7,7 +7,8 @@ ROOT=$(cd "$(dirname "$0")" && pwd)
 . "$ROOT/scripts-common.sh"
 need_packages "${BUILD_PACKAGES[@]}" \
     xvfb xauth x11-utils xdotool xclip \
-    heroes-sound-tracks solarwolf vodovod
+    heroes-sound-tracks solarwolf vodovod \
+    "${RECORDER_PACKAGES[@]}" ffmpeg openmpt123 xmp
 
 status=0
 run_ctest() { # DIR [ctest args...]
