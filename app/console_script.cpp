@@ -4,6 +4,7 @@
 
 #include "assets/embedded.h"
 #include "player/interface.h"
+#include "scenes/point_field.h"
 #include "text/demo_stage.h"
 #include "text/glyph_text.h"
 #include "text/typed_text.h"
@@ -109,6 +110,9 @@ void RunConsoleScript() {
     glClearColor(0.0f, 0.1f, 0.0f, 0.0f);
 
     if (ConsoleStep == 9) {
+        // The field is fast-forwarded so the opening starts with its points
+        // spread over their whole journey.
+        DrawPointField(4);
         // The hand-over to the music-driven scenes. The result is not looked
         // at: without music the show still runs, its schedule simply stays
         // at the start of the song.

@@ -1,11 +1,18 @@
 #include "app/demo_entry.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/demo_window.h"
 #include "app/frame_loop.h"
+#include "app/scene_schedule.h"
 #include "assets/embedded.h"
 #include "assets/textures.h"
+#include "scenes/point_field.h"
+#include "scenes/smoke_puffs.h"
+#include "scenes/tile_curtain.h"
+#include "scenes/tunnel.h"
+#include "text/scroller.h"
 
 int RunDemo() {
     // The embedded files, so that the player's resource source finds the
@@ -34,16 +41,32 @@ int RunDemo() {
     // The scene pictures become textures; the tunnel's three panels repeat.
     CreateSceneTextures();
 
+    // The scenes' first layouts: the curtain's tiles, the scroller's blank
+    // slots and the point field's opening spiral (with the sphere quadric).
+    ResetTileCurtain();
+    ResetScroller();
+    ResetPointField(1);
+
     // The picture font and the tunnel glow; the number-sign glyph, created
     // last, stays bound for the start-up render state's repeat.
     LoadGlyphTextures();
 
+    ResetSmokePuffs();
+    InviteScroll = 0.0f;
+    CurtainTwist = 10.0f;
+    FieldSpin = 350.0f;
+
     // The render state every frame starts from.
     SetStartupRenderState();
+
+    // The tunnel's path points, filled and read only by the tunnel scene.
+    TubeVertexBuffer = static_cast<float*>(std::malloc(TubeVertexCount * 3 * sizeof(float)));
 
     // The show.
     WindowMessage lastMessage = RunFrameLoop(context.deviceContext);
 
+    std::free(TubeVertexBuffer);
+    TubeVertexBuffer = nullptr;
     ReleaseRenderingContext(window, context.deviceContext, context.renderContext);
     DestroyPopupWindow(window);
     return static_cast<int>(lastMessage.wParam);

@@ -6,8 +6,10 @@
 #include <cstdio>
 
 #include "app/console_script.h"
+#include "app/scene_schedule.h"
 #include "app/song_position.h"
 #include "platform/tick.h"
+#include "scenes/point_field.h"
 #include "text/demo_stage.h"
 
 int QuitFlag = 0;
@@ -45,7 +47,10 @@ WindowMessage RunFrameLoop(DeviceContext deviceContext) {
         uint32_t frameStartTick = ReadTickCount();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_MODELVIEW);
+        // Once, even on a pass that goes on to take a message: the points are
+        // scattered again over their whole depth before anything is drawn.
         if (!firstPassDone) {
+            ResetPointField(0);
             if (FrameLoopWatchers.firstPass) FrameLoopWatchers.firstPass();
         }
         firstPassDone = 1;
@@ -68,6 +73,7 @@ WindowMessage RunFrameLoop(DeviceContext deviceContext) {
         }
         // The silent console comes first; its last step starts the music.
         if (DemoStage == 1) RunConsoleScript();
+        RunSceneSchedule(songOrder, songRow);
         if (FrameLoopWatchers.drawnFrame) FrameLoopWatchers.drawnFrame();
         glFlush();
         PrintRenderingErrors("drawing loop");

@@ -1,0 +1,6 @@
+#pragma once
+// The word END in shimmering dots, 20 units ahead, tumbling about a diagonal.
+
+extern float WordSpin;
+
+void DrawPointWord();
