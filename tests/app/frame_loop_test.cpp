@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "app/demo_window.h"
+#include "app/song_position.h"
 #include "platform/tick.h"
 #include "tests/support/test_window.h"
+#include "text/demo_stage.h"
 
 // Rendering errors queued by a test. Mesa keeps a single error flag, so two
 // errors can never be queued for real; this stands in for glGetError in the
@@ -219,3 +221,30 @@ TEST_F(FrameLoop, PrintsQueuedErrorsRunTogetherOnOneLine) {
 }
 
 } // namespace
+
+// The song's order 27 ends the show by itself: the frame that reads it is
+// still finished and swapped, and the loop stops before drawing another, even
+// though the song would go on.
+std::deque<uint32_t> Positions;
+uint32_t NextPosition() {
+    uint32_t position = Positions.front();
+    if (Positions.size() > 1) Positions.pop_front();
+    return position;
+}
+
+TEST_F(FrameLoop, OrderTwentySevenEndsTheShowAfterItsFrameIsSwapped) {
+    Positions = {26u << 16 | 63, 27u << 16 | 0, 28u << 16 | 0};
+    SongPositionSource = NextPosition;
+    DemoStage = 0;
+    SongPositionWatcher = [](int order, int row) { Log.push_back("read " + std::to_string(order) + ":" + std::to_string(row)); };
+    WindowMessage last = RunFrameLoop(context.deviceContext);
+    SongPositionWatcher = nullptr;
+    SongPositionSource = nullptr;
+    const int stage = DemoStage;
+    DemoStage = 1;
+    EXPECT_EQ(Log, (std::vector<std::string>{"tick 1000", "first pass", "read 26:63", "draw", "swap",
+                                             "wait 1000", "tick 1016", "read 27:0", "draw", "swap",
+                                             "wait 1016"}));
+    EXPECT_EQ(stage, 4) << "order 26 turned the stage";
+    EXPECT_EQ(last.wParam, 0u) << "the exit code is 0";
+}
