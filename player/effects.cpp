@@ -336,6 +336,7 @@ static void PositionJumpFirst(TickContext& t) {
     s.nextOrder = t.cell.parameter < s.songLength ? t.cell.parameter : 0;
     s.nextRow = 0;
     s.jumpInRow = 1;
+    s.patternLoopJump = 0;
 }
 
 static void SetVolumeFirst(TickContext& t) {
@@ -346,6 +347,7 @@ static void SetVolumeFirst(TickContext& t) {
 static void PatternBreakFirst(TickContext& t) {
     SongState& s = t.song;
     s.nextRow = 10 * t.x + t.y;
+    s.patternLoopJump = 0;
     if (!s.jumpInRow) s.nextOrder = s.order + 1 < s.songLength ? s.order + 1 : 0;
 }
 
@@ -439,7 +441,10 @@ static void PatternLoopFirst(TickContext& t) {
         c.loopCounter -= 1;
         jump = c.loopCounter > 0;
     }
-    if (jump) t.song.nextRow = c.loopRow;
+    if (jump) {
+        t.song.nextRow = c.loopRow;
+        t.song.patternLoopJump = 1;
+    }
 }
 
 static void TremoloWaveformFirst(TickContext& t) {

@@ -95,7 +95,9 @@ int PlayModule(const void* source, uintptr_t sizeOrModule, uint32_t flags) {
 
     // Reader, flags, default volume, heap and loader, exactly as for
     // rendering without a device.
-    if (!LoadOfflineModule(source, sizeOrModule, flags)) {
+    // Playing to the song's end is for rendering: the device plays one-time
+    // songs as PlayOnce has them.
+    if (!LoadOfflineModule(source, sizeOrModule, flags & ~PlayToSongEnd)) {
         CleanUp();
         return 0;
     }

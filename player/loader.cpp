@@ -71,6 +71,9 @@ void ResetSong(SongState* song) {
     song->GlobalVolume = 0;
     song->jumpInRow = 0;
     song->globalVolumeSlideMemory = 0;
+    song->patternLoopJump = 0;
+    song->lastRowReached = 0;
+    song->songEnded = 0;
 }
 
 void CopyTitle(const uint8_t* name) {

@@ -170,6 +170,14 @@ struct SongState {
     int32_t GlobalVolume;            // 64 at load, never clamped
     uint8_t jumpInRow;               // a B effect ran in this row tick
     uint8_t globalVolumeSlideMemory; // Hxy, one for the whole song
+    // The next row was asked for by a pattern loop (E6), which replays rows
+    // on purpose, rather than by a jump or a break.
+    uint8_t patternLoopJump;
+    // Played to the song's end: the row being played is the song's last one.
+    uint8_t lastRowReached;
+    // Played to the song's end: the row tick that would go past the last row,
+    // or back to a row already played, ended the song instead.
+    uint8_t songEnded;
 };
 
 // Length of SongState's header area: the file's header up to the end of its

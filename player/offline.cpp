@@ -26,6 +26,8 @@ bool LoadOfflineModule(const void* source, uintptr_t sizeOrModule, uint32_t flag
         OpenResourceReader(&reader, static_cast<const char*>(source));
     }
     PlayingOnce.store((flags & PlayOnce) ? 1 : 0, std::memory_order_relaxed);
+    PlayingToEnd.store((flags & PlayToSongEnd) ? 1 : 0, std::memory_order_relaxed);
+    ForgetRowsPlayed();
     Paused.store((flags & StartPaused) ? 1 : 0, std::memory_order_relaxed);
     if (OutputVolume.load(std::memory_order_relaxed) == 0)
         OutputVolume.store(32768, std::memory_order_relaxed);
@@ -65,6 +67,10 @@ uint32_t RenderedPosition() {
     return RenderedSlot < OutputBlockCount
                ? PositionRing[RenderedSlot].position.load(std::memory_order_relaxed)
                : 0;
+}
+
+uint32_t RenderedFrames() {
+    return RenderedSlot < OutputBlockCount ? MixedFrames : 0;
 }
 
 uint32_t RenderedLevels() {

@@ -9,6 +9,15 @@
 
 #include <cstdint>
 
+// A LoadOfflineModule flag on top of PlayModule's: play the song once, to
+// where it ends, as a listener hears it end. That is after its last row has
+// played out in full, or just before it comes back to a row it has already
+// played (a jump or a break back, which is how most songs loop); the rows a
+// pattern loop replays do not count as coming back. Nothing of the row after
+// the end is produced. PlayOnce, by contrast, stops at the first tick of the
+// last row. With both, PlayOnce wins.
+constexpr uint32_t PlayToSongEnd = 64;
+
 // Loads a module onto the player's private heap, with the source and flags
 // PlayModule takes (memory, file or resource source; play once; start
 // paused). Whatever was loaded before is released first. Returns false when
@@ -19,8 +28,13 @@ bool LoadOfflineModule(const void* source, uintptr_t sizeOrModule, uint32_t flag
 // Mixes the next block into block (1024 frames x 2 samples, left first).
 // Returns false, and leaves block as it was, when no module is loaded or a
 // PlayOnce song has ended: its last row is then not produced and everything
-// has been released.
+// has been released. A song played to its end ends the same way, after the
+// block that holds the song's last frames.
 bool RenderNextBlock(int16_t* block);
+
+// Frames of the block just rendered that belong to the song: 1024, except in
+// the last block of a song played to its end, which is silent after them.
+uint32_t RenderedFrames();
 
 // Published with the block just rendered: the song position at its end (order
 // in the high 16 bits, row in the low 16 bits) and its levels (left mean in

@@ -11,6 +11,8 @@ uint32_t MixIndex = 0;
 std::atomic<uint32_t> StopRequest{0};
 std::atomic<uint8_t> Paused{0};
 std::atomic<uint8_t> PlayingOnce{0};
+std::atomic<uint8_t> PlayingToEnd{0};
+uint32_t MixedFrames = 0;
 std::atomic<uint32_t> OutputVolume{0};
 std::atomic<uint32_t> PositionReadIndex{0};
 PositionSlot PositionRing[OutputBlockCount];
@@ -18,6 +20,7 @@ std::atomic<uint32_t> PlayTime{0};
 
 void ReleasePlayback() {
     MixIndex = 0;
+    MixedFrames = 0;
 
     // The sound device is reset and closed between the mix index and the heap:
     // it must stop reading the output buffer before anything else goes.

@@ -33,6 +33,12 @@ extern uint32_t MixIndex; // the block MixBlock fills next, 0..15
 extern std::atomic<uint32_t> StopRequest;       // non-zero: the output thread returns
 extern std::atomic<uint8_t> Paused;             // mix silence, hold the song
 extern std::atomic<uint8_t> PlayingOnce;        // end at the song's end instead of restarting
+// End where the song ends, its last row played out (offline only): see
+// PlayToSongEnd.
+extern std::atomic<uint8_t> PlayingToEnd;
+// Frames of the block mixed last that belong to the song: BlockFrames, or
+// fewer in the block in which a song played to its end ended.
+extern uint32_t MixedFrames;
 extern std::atomic<uint32_t> OutputVolume;      // 0..32768; 0 = never set
 extern std::atomic<uint32_t> PositionReadIndex; // the slot callers read, 0..15
 extern PositionSlot PositionRing[OutputBlockCount];

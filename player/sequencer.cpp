@@ -17,10 +17,35 @@ static const PatternSlot& CurrentPattern(const SongState& song) {
     return song.patterns[song.orderTable[song.order]];
 }
 
+// Rows already played by a song played to its end, one bit per (order, row):
+// a row tick that lands on one of them has come back, and the song is over.
+static uint8_t RowsPlayed[256 * 256 / 8];
+
+void ForgetRowsPlayed() {
+    for (uint8_t& bits : RowsPlayed)
+        bits = 0;
+}
+
+static bool RowPlayed(int32_t order, int32_t row) {
+    uint32_t i = uint32_t(order & 255) << 8 | uint32_t(row & 255);
+    return (RowsPlayed[i >> 3] >> (i & 7)) & 1;
+}
+
+static void MarkRowPlayed(int32_t order, int32_t row, bool played) {
+    uint32_t i = uint32_t(order & 255) << 8 | uint32_t(row & 255);
+    uint8_t bit = uint8_t(1u << (i & 7));
+    RowsPlayed[i >> 3] =
+        played ? uint8_t(RowsPlayed[i >> 3] | bit) : uint8_t(RowsPlayed[i >> 3] & ~bit);
+}
+
 // Moves to the requested order and row. A break or loop row at or beyond the
 // row count of the pattern it lands in is played as that pattern's row 0, so
-// a row is never read outside the pattern's cells.
-static void TakeNextPosition(SongState& song) {
+// a row is never read outside the pattern's cells. Returns false when a song
+// played to its end has come back to a row it has already played: a pattern
+// loop replays its rows on purpose, so the rows it goes back over count as
+// new again, but a jump or a break back is where the song starts over.
+static bool TakeNextPosition(SongState& song) {
+    int32_t fromOrder = song.order, fromRow = song.row;
     int32_t nextOrder = song.nextOrder.load(std::memory_order_relaxed);
     int32_t nextRow = song.nextRow.load(std::memory_order_relaxed);
     if (nextOrder >= 0) song.order = nextOrder < song.songLength ? nextOrder : 0;
@@ -29,6 +54,16 @@ static void TakeNextPosition(SongState& song) {
     song.nextRow.store(-1, std::memory_order_relaxed);
     if (song.row >= CurrentPattern(song).rowCount) song.row = 0;
     song.jumpInRow = 0;
+    // A loop's row with a break's order in the same row is a jump elsewhere.
+    bool loopJump = song.patternLoopJump != 0 && song.order == fromOrder;
+    song.patternLoopJump = 0;
+    if (!PlayingToEnd.load(std::memory_order_relaxed)) return true;
+    if (loopJump)
+        for (int32_t r = song.row; r <= fromRow; ++r)
+            MarkRowPlayed(song.order, r, false);
+    if (RowPlayed(song.order, song.row)) return false;
+    MarkRowPlayed(song.order, song.row, true);
+    return true;
 }
 
 // Where the song goes after the row just read, when no effect asked; false at
@@ -42,6 +77,9 @@ static bool AdvanceByDefault(SongState& song) {
         song.nextRow.store(0, std::memory_order_relaxed);
     } else {
         if (PlayingOnce.load(std::memory_order_relaxed)) return false;
+        // Played to its end, the song ends at the next row tick, once this
+        // last row has played out.
+        if (PlayingToEnd.load(std::memory_order_relaxed)) song.lastRowReached = 1;
         song.nextOrder.store(song.restartPosition < song.songLength ? song.restartPosition : 0,
                              std::memory_order_relaxed);
         song.nextRow.store(0, std::memory_order_relaxed);
@@ -61,7 +99,10 @@ static void Publish(uint32_t levels, bool publishPosition) {
 
 bool BeginTick(SongState& song) {
     if (song.tick == 0) {
-        TakeNextPosition(song);
+        if (song.lastRowReached || !TakeNextPosition(song)) {
+            song.songEnded = 1;
+            return false;
+        }
         RowTick(song);
         if (!AdvanceByDefault(song)) return false;
     } else {
@@ -81,8 +122,14 @@ bool BeginTick(SongState& song) {
 
 bool MixBlock() {
     SongState& song = Song;
+    // A song played to its end that ended with the block before.
+    if (song.songEnded) {
+        EndPlayback();
+        return false;
+    }
     std::memset(MixBuffer, 0, sizeof MixBuffer);
     if (Paused.load(std::memory_order_relaxed)) {
+        MixedFrames = BlockFrames;
         uint32_t levels = ConvertBlock(MixBuffer, OutputBuffer[MixIndex],
                                        OutputVolume.load(std::memory_order_relaxed));
         Publish(levels, false);
@@ -94,6 +141,9 @@ bool MixBlock() {
     uint32_t framesLeft = BlockFrames;
     while (framesLeft > 0) {
         if (song.samplesLeftInTick == 0 && !BeginTick(song)) {
+            // A song played to its end keeps the part of the block it filled;
+            // the rest stays silent.
+            if (song.songEnded && framesLeft < BlockFrames) break;
             EndPlayback();
             return false;
         }
@@ -107,6 +157,7 @@ bool MixBlock() {
         framesLeft -= n;
     }
 
+    MixedFrames = BlockFrames - framesLeft;
     uint32_t levels = ConvertBlock(MixBuffer, OutputBuffer[MixIndex],
                                    OutputVolume.load(std::memory_order_relaxed));
     Publish(levels, true);

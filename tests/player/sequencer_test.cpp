@@ -274,6 +274,83 @@ TEST(SongEnd, WithoutPlayOnceTheSongGoesOnWithItsTempoAndGlobalVolume) {
     EXPECT_EQ(Song.GlobalVolume, 64 - 20);
 }
 
+// Played to its end, a song stops after its last row has played out, or
+// just before it would come back to a row it has already played; a pattern
+// loop's replays are not a coming back. The whole song is there and nothing
+// of what follows: its length in frames is exact, whether or not it ends on
+// a block boundary, and the block after the last one is not made.
+TEST(SongEnd, PlayedToItsEndTheSongStopsWhereItEndsOrComesBack) {
+    struct Cell {
+        int order, row, channel;
+        XmCell cell;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> orders; // of patterns 0 and 1, 4 rows each
+        uint16_t restart;
+        std::vector<Cell> cells;
+        int rows; // rows of the song, 2 ticks of 960 frames each (1920 frames)
+    } cases[] = {
+        {"one order", {0}, 0, {}, 4},
+        {"two orders, restart at 1", {0, 1}, 1, {}, 8},
+        {"a jump back", {0, 1, 0}, 0, {{1, 2, 0, {0, 0, 0, 0xB, 0x00}}}, 4 + 3},
+        {"a jump back to the same order", {0, 1}, 0, {{1, 1, 0, {0, 0, 0, 0xB, 0x01}}}, 4 + 2},
+        {"a jump forward over an order", {0, 1, 0, 1}, 0, {{0, 1, 0, {0, 0, 0, 0xB, 0x03}}}, 2 + 4},
+        {"a break on the last order", {0, 1}, 0, {{1, 0, 1, {0, 0, 0, 0xD, 0x02}}}, 4 + 1},
+        {"a break to a row not played yet", {0, 1}, 0, {{0, 0, 0, {0, 0, 0, 0xD, 0x02}}}, 1 + 2},
+        // E60 on row 1, E62 on row 2: rows 1 and 2 three times, then on.
+        {"a pattern loop",
+         {0, 1},
+         0,
+         {{0, 1, 0, {0, 0, 0, 0xE, 0x60}}, {0, 2, 0, {0, 0, 0, 0xE, 0x62}}},
+         4 + 4 + 4},
+        // A break and a loop in one row: the loop sets the row, the break the
+        // order, so the song goes on to a row of order 1 it has not played.
+        {"a pattern loop after a break",
+         {0, 1},
+         0,
+         {{0, 1, 1, {0, 0, 0, 0xE, 0x60}}, {0, 2, 0, {0, 0, 0, 0xD, 0x00}},
+          {0, 2, 1, {0, 0, 0, 0xE, 0x61}}},
+         3 + 3},
+    };
+    for (const Case& k : cases) {
+        XmModule m = ToneModule(2, 4, 2);
+        m.patterns.push_back(m.patterns[0]);
+        m.orders = k.orders;
+        m.restartPosition = k.restart;
+        for (const Cell& c : k.cells) {
+            // The order's pattern; both patterns start empty.
+            XmCellAt(m, k.orders[c.order], uint16_t(c.row), uint16_t(c.channel)) = c.cell;
+        }
+        XmCellAt(m, 0, 3, 1) = {49, 1, 0, 0, 0};
+        ASSERT_TRUE(LoadSong(m, PlayToSongEnd)) << k.name;
+        static int16_t block[2048];
+        uint64_t frames = 0;
+        int blocks = 0, shortBlocks = 0;
+        while (blocks < 1000 && RenderNextBlock(block)) {
+            ++blocks;
+            frames += RenderedFrames();
+            shortBlocks += RenderedFrames() < 1024;
+            // What follows the song's frames in its last block is silence.
+            for (uint32_t i = 2 * RenderedFrames(); i < 2048; ++i)
+                ASSERT_EQ(block[i], 0) << k.name;
+        }
+        EXPECT_EQ(frames, uint64_t(k.rows) * 1920) << k.name;
+        EXPECT_EQ(blocks, (k.rows * 1920 + 1023) / 1024) << k.name;
+        EXPECT_EQ(shortBlocks, k.rows * 1920 % 1024 ? 1 : 0) << k.name;
+        EXPECT_EQ(PlayerHeap, nullptr) << k.name;
+        EXPECT_FALSE(RenderNextBlock(block)) << k.name;
+    }
+    // Played once as well, the song stops where PlayOnce stops it.
+    XmModule m = ToneModule(1, 4, 2);
+    ASSERT_TRUE(LoadSong(m, PlayToSongEnd | PlayOnce));
+    static int16_t block[2048];
+    int blocks = 0;
+    while (blocks < 100 && RenderNextBlock(block))
+        ++blocks;
+    EXPECT_EQ(blocks, 3 * 1920 / 1024);
+}
+
 TEST(PlayTime, GrowsByWholeMillisecondsPerRun) {
     XmModule m = ToneModule(1, 64, 6);
     ASSERT_TRUE(LoadSong(m));

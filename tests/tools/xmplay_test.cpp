@@ -2,6 +2,8 @@
 // fails. Its WAV output must be exactly the player's offline blocks.
 #include "player/interface.h"
 #include "player/offline.h"
+#include "tests/support/child_process.h"
+#include "tools/xmplay/wav.h"
 #include "tools/xmwriter/xmwriter.h"
 
 #include <gtest/gtest.h>
@@ -27,76 +29,24 @@ namespace {
 
 // ctest runs the cases of this file as separate processes side by side, so
 // every scratch file carries the process number.
-std::string TempPath(const char* name) { return testing::TempDir() + std::to_string(getpid()) + "_" + name; }
+std::string TempPath(const char* name) { return ScratchPath(name); }
 
-struct RunResult {
-    int exitCode = -1;    // the program's exit status, or 128 + signal
-    bool timedOut = false;
-    std::string out, err;
-};
-
-std::string ReadText(const std::string& path) {
-    std::string text;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return text;
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
-    std::fclose(file);
-    return text;
-}
+std::string ReadText(const std::string& path) { return ReadWholeFile(path); }
 
 // Runs xmplay with the arguments and extra environment entries; standard
 // input is /dev/null, so it never waits for keys. A run that takes longer than
 // the limit is killed and reported as timed out.
-RunResult RunXmplay(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
-                    int seconds = 30, int signalAfterMs = 0, int signalNumber = SIGTERM) {
-    std::string outPath = TempPath("xmplay_test_out.txt"), errPath = TempPath("xmplay_test_err.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> argStrings = {XMPLAY_PATH};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argStrings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings = environment;
-    for (char** e = environ; *e; ++e) envStrings.push_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    RunResult result;
-    pid_t pid;
-    if (posix_spawn(&pid, XMPLAY_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) return result;
-    posix_spawn_file_actions_destroy(&actions);
-    auto start = std::chrono::steady_clock::now();
-    bool signalled = false;
-    int status = 0;
-    for (;;) {
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        auto elapsed = std::chrono::steady_clock::now() - start;
-        if (signalAfterMs && !signalled && elapsed > std::chrono::milliseconds(signalAfterMs)) {
-            kill(pid, signalNumber);
-            signalled = true;
-        }
-        if (elapsed > std::chrono::seconds(seconds)) {
-            result.timedOut = true;
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadText(outPath);
-    result.err = ReadText(errPath);
+ChildResult RunXmplay(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
+                      int seconds = 30, int signalAfterMs = 0, int signalNumber = SIGTERM) {
+    ChildOptions options;
+    options.environment = environment;
+    options.timeoutSeconds = seconds;
+    options.signalAfterMs = signalAfterMs;
+    options.signalNumber = signalNumber;
+    ChildResult result = RunChild(XMPLAY_PATH, args, options);
+    EXPECT_TRUE(result.started) << XMPLAY_PATH;
     return result;
 }
-
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -115,10 +65,11 @@ XmInstrument SquareInstrument(bool is16Bit, uint8_t loopType) {
     return MakeXmInstrument(sample);
 }
 
-// Two orders of 8 rows at 1920 frames per row (30 blocks), a note on every
+// Two orders of 8 rows at 1920 frames per row (30 blocks) at BPM 125, a note on every
 // row; with backJump, the last row jumps back to order 0 (a song that loops).
-std::vector<uint8_t> MakeSong(bool backJump) {
+std::vector<uint8_t> MakeSong(bool backJump, uint16_t bpm = 125) {
     XmModule module = MakeXmModule(2, 8);
+    module.bpm = bpm;
     module.name = "xmplay test song";
     module.tempo = 2;
     module.orders = {0, 1};
@@ -143,7 +94,8 @@ std::vector<int16_t> OfflineBlocks(const std::vector<uint8_t>& image, uint32_t f
     std::vector<int16_t> samples;
     if (!LoadOfflineModule(image.data(), image.size(), SourceMemory | flags)) return samples;
     int16_t block[2048];
-    for (size_t i = 0; i < maxBlocks && RenderNextBlock(block); ++i) samples.insert(samples.end(), block, block + 2048);
+    for (size_t i = 0; i < maxBlocks && RenderNextBlock(block); ++i)
+        samples.insert(samples.end(), block, block + 2 * RenderedFrames());
     UnloadOfflineModule();
     return samples;
 }
@@ -154,25 +106,15 @@ struct Wav {
     std::vector<int16_t> samples;
 };
 
-uint32_t Word(const std::string& s, size_t at, int bytes) {
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(s[at + i])) << (8 * i);
-    return v;
-}
-
-Wav ReadWav(const std::string& path) {
+Wav ReadWavFile(const std::string& path) {
+    WavContent content;
     Wav wav;
-    std::string data = ReadText(path);
-    if (data.size() < 44 || data.compare(0, 4, "RIFF") || data.compare(8, 8, "WAVEfmt ") || data.compare(36, 4, "data"))
-        return wav;
-    wav.channels = Word(data, 22, 2);
-    wav.rate = Word(data, 24, 4);
-    wav.bits = Word(data, 34, 2);
-    uint32_t bytes = Word(data, 40, 4);
-    if (Word(data, 4, 4) != 36 + bytes || data.size() != 44 + bytes) return wav;
-    wav.samples.resize(bytes / 2);
-    std::memcpy(wav.samples.data(), data.data() + 44, bytes);
+    if (!ReadWav(path.c_str(), &content)) return wav;
     wav.valid = true;
+    wav.rate = content.framesPerSecond;
+    wav.channels = content.channels;
+    wav.bits = content.bitsPerSample;
+    wav.samples = std::move(content.samples);
     return wav;
 }
 
@@ -218,7 +160,7 @@ TEST(Xmplay, BadInputGivesOneLineNamingTheFileAndTheReason) {
     for (const Case& c : cases) {
         std::string shown;
         for (const std::string& a : c.args) shown += a + " ";
-        RunResult r = RunXmplay(c.args, {"SDL_AUDIODRIVER=dummy"}, 20);
+        ChildResult r = RunXmplay(c.args, {"SDL_AUDIODRIVER=dummy"}, 20);
         EXPECT_FALSE(r.timedOut) << shown;
         EXPECT_EQ(r.exitCode, c.exitCode) << shown << "\n" << r.err;
         EXPECT_EQ(r.out, "") << shown;
@@ -229,13 +171,13 @@ TEST(Xmplay, BadInputGivesOneLineNamingTheFileAndTheReason) {
     }
     EXPECT_NE(access(TempPath("xmplay_never.wav").c_str(), F_OK), 0) << "a rejected module must not create the output";
     // A rejected module with a device as the output leaves the device alone.
-    RunResult r = RunXmplay({"--wav", "/dev/null", rejected});
+    ChildResult r = RunXmplay({"--wav", "/dev/null", rejected});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(access("/dev/null", F_OK), 0);
 }
 
 TEST(Xmplay, HelpDescribesEveryMode) {
-    RunResult r = RunXmplay({"--help"});
+    ChildResult r = RunXmplay({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     for (const char* word : {"--wav", "--seconds", "--info", "--loop", "space", "q quit"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
@@ -247,60 +189,69 @@ TEST(Xmplay, WavIsBitIdenticalToTheOfflineBlocksAndEndsWhereTheSongDoes) {
     struct Case {
         const char* name;
         bool backJump;
+        uint16_t bpm;
         std::vector<std::string> extra;
         size_t frames;  // expected length
     };
-    // 30 blocks of song. A song that ends plays its last row out and keeps
-    // the block in which it has moved on (block 31, where a one-time play in
-    // the player would already have stopped in block 29, at the last row's
-    // first tick). The song that jumps back keeps the block in which it comes
-    // back (block 31). A set length is exact, and plays on past the song's end.
+    // 16 rows of 2 ticks. At BPM 125 a row is 1920 frames, the song 30720
+    // (30 blocks); at BPM 130 a tick is 923 frames and the song 29536, which
+    // ends inside a block. A song that ends plays its last row out, and one
+    // that jumps back ends just before the row it jumps to: not one frame of
+    // the row after the end. A set length is exact, and plays on past the
+    // song's end.
     const Case cases[] = {
-        {"ends", false, {}, 31 * 1024},
-        {"loops", true, {}, 31 * 1024},
-        {"seconds", false, {"--seconds", "1.5"}, 72000},
+        {"ends", false, 125, {}, 30720},
+        {"loops", true, 125, {}, 30720},
+        {"ends inside a block", false, 130, {}, 29536},
+        {"loops inside a block", true, 130, {}, 29536},
+        {"seconds", false, 125, {"--seconds", "1.5"}, 72000},
     };
     for (const Case& c : cases) {
-        std::vector<uint8_t> image = MakeSong(c.backJump);
+        std::vector<uint8_t> image = MakeSong(c.backJump, c.bpm);
         std::string module = TempPath("xmplay_song.xm"), out = TempPath("xmplay_song.wav");
         WriteFile(module, image);
         std::vector<std::string> args = {"--wav", out};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         args.push_back(module);
-        RunResult r = RunXmplay(args);
+        ChildResult r = RunXmplay(args);
         ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
-        Wav wav = ReadWav(out);
+        Wav wav = ReadWavFile(out);
         ASSERT_TRUE(wav.valid) << c.name;
         EXPECT_EQ(wav.rate, 48000u);
         EXPECT_EQ(wav.channels, 2u);
         EXPECT_EQ(wav.bits, 16u);
         EXPECT_EQ(wav.samples.size(), c.frames * 2) << c.name;
+        // The song as the player plays it on and on, of which the file is
+        // the start.
         std::vector<int16_t> reference = OfflineBlocks(image, 0, 200);
         ASSERT_GE(reference.size(), wav.samples.size()) << c.name;
         EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.end(), reference.begin())) << c.name;
     }
 }
 
-TEST(Xmplay, WavOfARealModuleIsBitIdenticalToTheOfflineBlocks) {
+TEST(Xmplay, WavOfARealModuleIsTheSongPlayedOnceToItsEnd) {
     const char* path = "/usr/share/games/heroes/mod/intro.xm";
     if (access(path, R_OK) != 0) GTEST_SKIP() << path << " is not installed";
     std::string out = TempPath("xmplay_intro.wav");
-    RunResult r = RunXmplay({"--wav", out, path});
+    ChildResult r = RunXmplay({"--wav", out, path});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    Wav wav = ReadWav(out);
+    Wav wav = ReadWavFile(out);
     ASSERT_TRUE(wav.valid);
     std::string bytes = ReadText(path);
     std::vector<uint8_t> image(bytes.begin(), bytes.end());
+    EXPECT_GT(wav.samples.size(), 48000u * 2 * 10) << "the song is over 20 s long";
+    // Exactly the player's song played to its end, which is the start of the
+    // song played on and on, and longer than a one-time play in the player
+    // (which stops at the last row's first tick) by that last row: well
+    // under a second here.
+    std::vector<int16_t> toEnd = OfflineBlocks(image, PlayToSongEnd, 100000);
+    EXPECT_TRUE(wav.samples == toEnd);
     std::vector<int16_t> reference = OfflineBlocks(image, 0, 100000);
     ASSERT_GE(reference.size(), wav.samples.size());
-    EXPECT_GT(wav.samples.size(), 48000u * 2 * 10) << "the song is over 20 s long";
-    // It holds all of the song: more than a one-time play in the player
-    // produces (which stops at the last row's first tick), by that last row
-    // and at most a block of the restart: well under a second here.
+    EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.end(), reference.begin()));
     size_t once = OfflineBlocks(image, PlayOnce, 100000).size();
     EXPECT_GT(wav.samples.size(), once);
     EXPECT_LE(wav.samples.size(), once + 2 * 48000);
-    EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.end(), reference.begin()));
     std::remove(out.c_str());
 }
 
@@ -320,7 +271,7 @@ TEST(Xmplay, InfoListsHeaderOrdersPatternsInstrumentsAndSamples) {
     module.instruments = {two, XmInstrument{}, SquareInstrument(false, 0)};
     std::string path = TempPath("xmplay_info.xm");
     WriteFile(path, WriteXm(module));
-    RunResult r = RunXmplay({"--info", path});
+    ChildResult r = RunXmplay({"--info", path});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const char* expected[] = {
         "title: info test\n",
@@ -349,7 +300,7 @@ TEST(Xmplay, PlayingEndsAtTheSongsEndAndALoopEndsOnASignal) {
     std::string module = TempPath("xmplay_play.xm");
     WriteFile(module, MakeSong(false));  // 0.64 s
     auto start = std::chrono::steady_clock::now();
-    RunResult once = RunXmplay({module}, {"SDL_AUDIODRIVER=dummy"}, 20);
+    ChildResult once = RunXmplay({module}, {"SDL_AUDIODRIVER=dummy"}, 20);
     auto took = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(once.timedOut);
     EXPECT_EQ(once.exitCode, 0) << once.err;
@@ -357,12 +308,12 @@ TEST(Xmplay, PlayingEndsAtTheSongsEndAndALoopEndsOnASignal) {
     // It plays in real time, minus the buffer that a one-time song drops.
     EXPECT_GE(took, std::chrono::milliseconds(200));
 
-    RunResult looped = RunXmplay({"--loop", module}, {"SDL_AUDIODRIVER=dummy"}, 20, 1500, SIGTERM);
+    ChildResult looped = RunXmplay({"--loop", module}, {"SDL_AUDIODRIVER=dummy"}, 20, 1500, SIGTERM);
     EXPECT_FALSE(looped.timedOut) << "--loop must play until told to stop, then stop";
     EXPECT_EQ(looped.exitCode, 128 + SIGTERM);
 
     // Without any audio driver the silent device plays in real time too.
-    RunResult silent = RunXmplay({module}, {"SDL_AUDIODRIVER=no-such-driver"}, 20);
+    ChildResult silent = RunXmplay({module}, {"SDL_AUDIODRIVER=no-such-driver"}, 20);
     EXPECT_EQ(silent.exitCode, 0) << silent.err;
 }
 
@@ -396,10 +347,7 @@ TerminalRun RunOnTerminal(const std::string& module, const std::vector<std::pair
     std::string program = XMPLAY_PATH;
     std::vector<char*> argv = {program.data(), const_cast<char*>(module.c_str()), nullptr};
     std::vector<std::string> envStrings = {"SDL_AUDIODRIVER=dummy"};
-    for (char** e = environ; *e; ++e) envStrings.push_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<char*> envp = ChildEnvironment(envStrings);
     pid_t pid;
     if (posix_spawn(&pid, XMPLAY_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) return run;
     posix_spawn_file_actions_destroy(&actions);

@@ -73,3 +73,49 @@ int FinishWav(WavFile* wav) {
     }
     return 1;
 }
+
+int WriteWavFile(const char* path, const int16_t* samples, uint64_t frameCount,
+                 uint32_t framesPerSecond, uint16_t channels) {
+    WavFile wav;
+    if (!CreateWav(&wav, path, framesPerSecond, channels)) return 0;
+    // In pieces, so that the 32-bit frame count of each write never wraps.
+    constexpr uint32_t Piece = 1u << 20;
+    for (uint64_t done = 0; done < frameCount && !wav.failed; done += Piece) {
+        uint64_t left = frameCount - done;
+        WriteWavFrames(&wav, samples + done * channels, left < Piece ? uint32_t(left) : Piece,
+                       channels);
+    }
+    return FinishWav(&wav);
+}
+
+namespace {
+
+uint32_t GetWord(const uint8_t* at, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= uint32_t(at[i]) << (8 * i);
+    return v;
+}
+
+}  // namespace
+
+int ReadWav(const char* path, WavContent* content) {
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return 0;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(file);
+    if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVEfmt ", 8) != 0 || std::memcmp(bytes.data() + 36, "data", 4) != 0)
+        return 0;
+    uint32_t dataBytes = GetWord(&bytes[40], 4);
+    if (GetWord(&bytes[4], 4) != 36 + dataBytes || bytes.size() != 44 + uint64_t(dataBytes)) return 0;
+    if (GetWord(&bytes[20], 2) != 1 || GetWord(&bytes[34], 2) != 16) return 0;
+    content->channels = uint16_t(GetWord(&bytes[22], 2));
+    content->framesPerSecond = GetWord(&bytes[24], 4);
+    content->bitsPerSample = 16;
+    content->samples.resize(dataBytes / 2);
+    std::memcpy(content->samples.data(), bytes.data() + 44, dataBytes & ~1u);
+    return 1;
+}

@@ -1,9 +1,11 @@
-// A minimal WAV writer: 16-bit PCM, the sizes filled in when the file is
-// finished.
+// A minimal WAV writer and reader: 16-bit PCM, the sizes filled in when the
+// file is finished. xmplay writes its renders with it, and the tests write
+// and read theirs.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 struct WavFile {
     FILE* file;
@@ -23,3 +25,20 @@ void WriteWavFrames(WavFile* wav, const int16_t* samples, uint32_t frameCount, u
 // Writes the final sizes and closes the file. Returns 1 when every write
 // succeeded; otherwise 0 with errno describing the failure.
 int FinishWav(WavFile* wav);
+
+// The whole file at once: interleaved 16-bit samples. Returns 1 on success,
+// else 0 with errno set.
+int WriteWavFile(const char* path, const int16_t* samples, uint64_t frameCount,
+                 uint32_t framesPerSecond, uint16_t channels);
+
+// A canonical 16-bit PCM WAV file as WriteWav makes it.
+struct WavContent {
+    uint32_t framesPerSecond = 0;
+    uint16_t channels = 0;
+    uint16_t bitsPerSample = 0;
+    std::vector<int16_t> samples; // interleaved
+};
+
+// Reads a file of the 44-byte canonical layout whose sizes agree with its
+// length. Returns 0 for anything else.
+int ReadWav(const char* path, WavContent* content);
