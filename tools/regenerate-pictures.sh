@@ -10,7 +10,7 @@ need_packages "${BUILD_PACKAGES[@]}" libcairo2-dev libfreetype-dev libjpeg62-tur
     fonts-dejavu-core xplanet-images
 
 cmake -S "$ROOT" -B "$ROOT/build-pictures-generators" -DALEFEST_GENERATORS=ON >/dev/null
-cmake --build "$ROOT/build-pictures-generators" --target picgen -j "$(jobs)"
+cmake --build "$ROOT/build-pictures-generators" --target picgen -j "$(build_jobs)"
 rm -f "$ROOT"/assets/data/*.jpg
 mkdir -p "$ROOT/docs"
 "$ROOT/build-pictures-generators/tools/picgen/picgen" "$ROOT/assets/data" "$ROOT/docs/contact-sheet.png"

@@ -145,8 +145,75 @@ TEST(EmbeddedPictures, GlyphsAreOneLightCharacterOnBlackAndTheBlankIsBlack) {
         } else {
             EXPECT_GT(brightest, 200);
             EXPECT_GT(lit, 150);              // a stroke, not a speck of noise
-            EXPECT_LT(lit, 190 * 190 / 3);    // light strokes on black, not the reverse
+            // light strokes on black, not the reverse: the widest letters
+            // fill most of the tile, but never half of its pixels
+            EXPECT_LT(lit, 190 * 190 / 2);
         }
+    }
+}
+
+// The box of a picture's pixels brighter than half.
+struct InkBox {
+    int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
+    int Width() const { return right - left + 1; }
+    double Centre() const { return (left + right) / 2.0; }
+};
+
+InkBox FindInk(const Decoded& d) {
+    InkBox box;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x)
+            if (d.Max(x, y) > 128) {
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            }
+    return box;
+}
+
+InkBox LetterInk(char letter) {
+    std::string file = std::string("LetterGlyph") + (char)(letter - 'a' + 'A') + ".jpg";
+    return FindInk(Decode(file.c_str()));
+}
+
+// Text is printed at a pitch of 0.86 of the tile's width, so the letters have
+// to fill their tiles as a terminal font fills its cells, on one baseline and
+// one x-height, each centred in its tile.
+TEST(EmbeddedPictures, GlyphsFillTheirTilesLikeATerminalFont) {
+    int widest = 0;
+    for (char c = 'a'; c <= 'z'; ++c) widest = std::max(widest, LetterInk(c).Width());
+    EXPECT_GE(widest, 190 * 80 / 100);
+    EXPECT_LE(widest, 190 * 90 / 100);
+
+    // letters that sit on the baseline and reach up to the x-height only
+    std::vector<InkBox> short_;
+    for (char c : std::string("acemnorsuvwxz")) short_.push_back(LetterInk(c));
+    for (size_t i = 1; i < short_.size(); ++i) {
+        SCOPED_TRACE(std::string("acemnorsuvwxz").substr(i, 1));
+        EXPECT_NEAR(short_[i].bottom, short_[0].bottom, 3) << "not on the baseline of the a";
+        EXPECT_NEAR(short_[i].top, short_[0].top, 3) << "not the x-height of the a";
+    }
+    // ascenders and descenders reach beyond it, by the same for every letter
+    for (char c : std::string("bdhkl")) {
+        SCOPED_TRACE(std::string(1, c));
+        InkBox box = LetterInk(c);
+        EXPECT_NEAR(box.bottom, short_[0].bottom, 3);
+        EXPECT_LT(box.top, short_[0].top - 25);
+        EXPECT_NEAR(box.top, LetterInk('b').top, 3);
+    }
+    for (char c : std::string("gpqy")) {
+        SCOPED_TRACE(std::string(1, c));
+        EXPECT_GT(LetterInk(c).bottom, short_[0].bottom + 20);
+        EXPECT_NEAR(LetterInk(c).bottom, LetterInk('p').bottom, 3);
+    }
+    // symmetric characters stand in the middle of their tiles
+    for (const char* file : {"LetterGlyphO.jpg", "LetterGlyphV.jpg", "LetterGlyphW.jpg", "LetterGlyphX.jpg",
+                             "DigitGlyph0.jpg", "DigitGlyph8.jpg", "MarkGlyphPlusSign.jpg",
+                             "MarkGlyphEqualsSign.jpg", "MarkGlyphColon.jpg", "MarkGlyphAsterisk.jpg",
+                             "NumberSignGlyph.jpg"}) {
+        SCOPED_TRACE(file);
+        EXPECT_NEAR(FindInk(Decode(file)).Centre(), 94.5, 4);
     }
 }
 

@@ -818,22 +818,58 @@ void DrawDoodleBadge(Canvas& c) {
 
 // ---------------------------------------------------------------- picture font
 
+// The font is a bold monospaced face widened to the tile: the text is printed
+// at a pitch of 0.86 of the tile's width, so a glyph's letter body has to fill
+// most of the tile, the way a terminal font fills its cells, or every line
+// reads letter-spaced. Widening alone would leave the horizontal strokes
+// thinner than the vertical ones, so they are thickened by stroking the
+// outline with a pen that is a short vertical line.
+static const double GlyphWidestBody = 162;  // pixels of the 190: w, W and x
+static const double GlyphMargin = 6;         // black rows kept above the highest mark and below the lowest
+static const double GlyphPenHeight = 0.045;  // of the font size; more closes the dot of the i
+
 void DrawGlyph(Canvas& c, char character) {
     if (!character) return;  // the blank stays black
     cairo_t* cr = c.cr;
-    char text[2] = {character, 0};
     cairo_set_font_face(cr, GetFont(FontMonoBold));
-    const double size = 160;
+    // Measured on the face at a large size: how far the set reaches up (the
+    // dots of i and j) and down (the underscore), and the widest body.
+    const double probe = 1000;
+    cairo_set_font_size(cr, probe);
+    double top = 0, bottom = 0, widest = 0, advance = 0;
+    for (const char* s : {"i", "j", "_", "(", "@", "w", "W", "x", "m"}) {
+        cairo_text_extents_t e;
+        cairo_text_extents(cr, s, &e);
+        top = std::fmin(top, e.y_bearing);
+        bottom = std::fmax(bottom, e.y_bearing + e.height);
+        widest = std::fmax(widest, e.width);
+        advance = e.x_advance;  // the same for every character
+    }
+    // font size and widening that fit the set between the margins and make
+    // the widest body GlyphWidestBody wide
+    double size = (c.height - 2 * GlyphMargin) / ((bottom - top) / probe + GlyphPenHeight);
+    double pen = GlyphPenHeight * size;
+    double widen = GlyphWidestBody / (widest / probe * size);
+    double baseline = GlyphMargin + pen / 2 - top / probe * size;
+    double left = (c.width - advance / probe * size * widen) / 2;  // centred by the advance, as in a terminal
+
+    char text[2] = {character, 0};
+    cairo_save(cr);
+    cairo_translate(cr, left, baseline);
+    cairo_scale(cr, widen, 1);
     cairo_set_font_size(cr, size);
-    cairo_text_extents_t ext;
-    cairo_text_extents(cr, text, &ext);
-    // every glyph shares one baseline and is centred by its advance, as in a
-    // terminal, so that full stops, commas and underscores sit where they should
-    double baseline = c.height / 2.0 + 0.262 * size;
-    cairo_move_to(cr, (c.width - ext.x_advance) / 2, baseline);
+    cairo_move_to(cr, 0, 0);
     cairo_text_path(cr, text);
+    cairo_restore(cr);
     cairo_set_source_rgb(cr, 0.96, 0.96, 0.96);
-    cairo_fill(cr);
+    cairo_fill_preserve(cr);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_scale(cr, 0.05, 1);  // a pen 20 times higher than wide
+    cairo_set_line_width(cr, pen);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+    cairo_restore(cr);
 }
 
 // ---------------------------------------------------------------- aerial views
