@@ -121,12 +121,13 @@ TEST(NoteDelayAndCut, DelayStartsTheNoteOnItsTickAndCutSilencesIt) {
         int startTick; // -1: the note never starts
         V volumes;
     } cases[] = {
-        {0xD0, -1, {64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64}},
+        // The note that never starts leaves the fresh channel's volume 0.
+        {0xD0, -1, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {0xD2,
          2,
          {0, 0, 64, 64, 64, 64, 64, 64, 64, 64, 64,
           64}}, // back to the fresh channel's 0 until then
-        {0xD9, -1, {64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64}},
+        {0xD9, -1, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {0xC0, 0, {64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64}},
         {0xC3, 0, {64, 64, 64, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
@@ -141,9 +142,7 @@ TEST(NoteDelayAndCut, DelayStartsTheNoteOnItsTickAndCutSilencesIt) {
             volumes.push_back(Channel(0).volume);
         }
         EXPECT_EQ(started, k.startTick) << std::hex << int(k.parameter);
-        if (k.parameter != 0xD0 && k.parameter != 0xD9) {
-            EXPECT_EQ(volumes, k.volumes) << std::hex << int(k.parameter);
-        }
+        EXPECT_EQ(volumes, k.volumes) << std::hex << int(k.parameter);
     }
 }
 

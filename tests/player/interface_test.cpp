@@ -475,7 +475,10 @@ uint32_t FirstPosition;
 bool PositionMoved() { return GetMusicPosition() != FirstPosition; }
 
 TEST_F(PlayerOnDummyDriver, ThePublishedPositionAdvancesInRealTime) {
-    std::vector<uint8_t> image = MakeSong(2, 16, 1, 125);  // 960 frames per row
+    // 960 frames (20 ms) per row, 16 orders of 16 rows: 5.12 s, longer than
+    // the wait below can take, so the position never wraps round to order 0
+    // while it is measured.
+    std::vector<uint8_t> image = MakeSong(16, 16, 1, 125);
     ASSERT_NE(PlayModule(image.data(), image.size(), SourceMemory), 0);
     FirstPosition = GetMusicPosition();
     auto started = std::chrono::steady_clock::now();
@@ -487,7 +490,7 @@ TEST_F(PlayerOnDummyDriver, ThePublishedPositionAdvancesInRealTime) {
     uint32_t rowsPlayed = (later >> 16) * 16 + (later & 0xFFFF);
     uint32_t rowsAtMost = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 20) + 3;
     EXPECT_GE(rowsPlayed, 8u);
-    EXPECT_LE(rowsPlayed % 32, rowsAtMost);
+    EXPECT_LE(rowsPlayed, rowsAtMost);
 }
 
 // The main thread does everything the interface offers, as fast as it can,
@@ -495,7 +498,15 @@ TEST_F(PlayerOnDummyDriver, ThePublishedPositionAdvancesInRealTime) {
 TEST_F(PlayerOnDummyDriver, EveryOperationWhileTheOutputThreadRuns) {
     std::vector<uint8_t> looping = MakeSong(4, 16, 1, 255);
     std::vector<uint8_t> once = MakeSong(2, 32, 1, 200);  // ends by itself after about 0.4 s
-    uint32_t seen = 0;
+    // What the main thread reads while the thread plays: some position past
+    // the start and some sound must show up, and the title is always the
+    // module's name or, once a one-time song has ended, empty.
+    uint32_t positions = 0, levels = 0;
+    bool titlesRight = true;
+    auto readTitle = [&] {
+        std::string title = GetModuleTitle();
+        if (title != "interface test" && !title.empty()) titlesRight = false;
+    };
     for (int round = 0; round < 12; ++round) {
         const std::vector<uint8_t>& image = (round % 3 == 2) ? once : looping;
         uint32_t flags = SourceMemory;
@@ -504,10 +515,10 @@ TEST_F(PlayerOnDummyDriver, EveryOperationWhileTheOutputThreadRuns) {
         ASSERT_NE(PlayModule(image.data(), image.size(), flags), 0) << "round " << round;
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
         for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
-            seen |= GetMusicPosition();
-            seen |= GetOutputLevels();
-            seen |= GetPlayTime();
-            seen |= static_cast<uint32_t>(GetModuleTitle()[0]);
+            positions |= GetMusicPosition();
+            levels |= GetOutputLevels();
+            (void)GetPlayTime();
+            readTitle();
             if (i % 50 == 0) JumpToOrder(static_cast<uint32_t>(i / 50));
             if (i % 70 == 0) PauseModule();
             if (i % 70 == 35) ResumeModule();
@@ -521,12 +532,16 @@ TEST_F(PlayerOnDummyDriver, EveryOperationWhileTheOutputThreadRuns) {
     ASSERT_NE(PlayModule(once.data(), once.size(), SourceMemory | PlayOnce), 0);
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     while (std::chrono::steady_clock::now() < until && GetPlayTime() != 0) {
-        seen |= GetMusicPosition() | GetOutputLevels();
+        positions |= GetMusicPosition();
+        levels |= GetOutputLevels();
+        readTitle();
         SleepMilliseconds(1);
     }
     EXPECT_EQ(GetPlayTime(), 0u) << "the one-time song should have ended";
     EXPECT_STREQ(GetModuleTitle(), "");
-    EXPECT_NE(seen, 0u);
+    EXPECT_NE(positions, 0u);
+    EXPECT_NE(levels, 0u);
+    EXPECT_TRUE(titlesRight);
 }
 
 }  // namespace
