@@ -18,6 +18,8 @@
 #include "player/interface.h"
 #include "player/offline.h"
 #include "player/playback.h"
+#include "tests/support/child_process.h"
+#include "tools/xmplay/wav.h"
 
 namespace {
 
@@ -26,18 +28,18 @@ constexpr uint32_t BlockBound = 12 * 60 * 48000 / 1024;
 
 std::vector<std::string> CorpusFiles() {
     std::vector<std::string> files;
-    FILE* list = popen("dpkg -L heroes-sound-tracks solarwolf vodovod 2>/dev/null", "r");
-    if (!list) return files;
-    char line[4096];
-    while (std::fgets(line, sizeof line, list)) {
-        std::string path(line);
-        while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))
-            path.pop_back();
+    ChildResult list =
+        RunChild("/usr/bin/dpkg", {"-L", "heroes-sound-tracks", "solarwolf", "vodovod"});
+    size_t start = 0;
+    while (start < list.out.size()) {
+        size_t end = list.out.find('\n', start);
+        if (end == std::string::npos) end = list.out.size();
+        std::string path = list.out.substr(start, end - start);
+        start = end + 1;
         if (path.size() > 3 && path.compare(path.size() - 3, 3, ".xm") == 0 &&
             std::filesystem::is_regular_file(path))
             files.push_back(path);
     }
-    pclose(list);
     return files;
 }
 
@@ -47,31 +49,6 @@ std::string TestName(const testing::TestParamInfo<std::string>& info) {
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return name;
-}
-
-void WriteLe(FILE* f, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; i++)
-        std::fputc(int(v >> (8 * i)) & 0xFF, f);
-}
-
-void WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    uint32_t bytes = uint32_t(samples.size() * 2);
-    std::fwrite("RIFF", 1, 4, f);
-    WriteLe(f, 36 + bytes, 4);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    WriteLe(f, 16, 4);
-    WriteLe(f, 1, 2);
-    WriteLe(f, 2, 2);
-    WriteLe(f, 48000, 4);
-    WriteLe(f, 192000, 4);
-    WriteLe(f, 4, 2);
-    WriteLe(f, 16, 2);
-    std::fwrite("data", 1, 4, f);
-    WriteLe(f, bytes, 4);
-    std::fwrite(samples.data(), 2, samples.size(), f);
-    std::fclose(f);
 }
 
 class RealModule : public testing::TestWithParam<std::string> {};
@@ -112,9 +89,10 @@ TEST_P(RealModule, PlaysToItsEndAudiblyAndSafely) {
     EXPECT_GT(peak, 1000) << path << " is silent";
     EXPECT_GT(rms, 100.0) << path << " is all but silent";
     if (wavFolder)
-        WriteWav(std::string(wavFolder) + "/" + std::filesystem::path(path).stem().string() +
-                     ".wav",
-                 kept);
+        WriteWavFile(
+            (std::string(wavFolder) + "/" + std::filesystem::path(path).stem().string() + ".wav")
+                .c_str(),
+            kept.data(), kept.size() / 2, 48000, 2);
 }
 
 const std::vector<std::string> Files = CorpusFiles();
