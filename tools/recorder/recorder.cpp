@@ -1,0 +1,593 @@
+// alefest-record: the show captured frame by frame into a video file.
+//
+// This is the demo itself (the same start-up, frame loop, console, timeline,
+// scenes and player) with four things replaced through the platform layer's
+// hooks: the tick moves on by one step per drawn frame, the sound device's
+// cursor by 750 frames per drawn frame, the window is an offscreen surface
+// that is read back instead of shown, and there is no input. Every frame of
+// the show is drawn; what the cursor passes over is the audio track.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/demo_entry.h"
+#include "app/frame_loop.h"
+#include "app/song_position.h"
+#include "platform/render_context.h"
+#include "platform/window.h"
+#include "player/interface.h"
+#include "text/demo_stage.h"
+#include "tools/recorder/offscreen_check.h"
+#include "tools/recorder/pictures.h"
+#include "tools/recorder/video_file.h"
+#include "tools/recorder/virtual_time.h"
+
+namespace {
+
+const char* const HelpText =
+    "usage: alefest-record [options] [OUT]\n"
+    "\n"
+    "Records the show, frame by frame on a virtual clock, to a video file. Every\n"
+    "frame is drawn (the animations count drawn frames) at 1024 x 768 without a\n"
+    "desktop; the audio is exactly what a listener would hear. Two recordings of\n"
+    "the same build are identical, on an idle or a busy machine.\n"
+    "\n"
+    "  OUT                  the video file: H.264 (yuv420p, CRF 18) and AAC stereo\n"
+    "                       48 kHz at 64 frames a second; the container follows the\n"
+    "                       name (.mp4, .mkv, .mov). It may be left out when stills,\n"
+    "                       a contact sheet or a report are asked for.\n"
+    "  --lossless           FFV1 (RGB) and FLAC instead, for checking; name OUT .mkv\n"
+    "  --fps 64|60|50|30    frames a second in the file; the show is still drawn at\n"
+    "                       64 and frames are dropped evenly\n"
+    "  --until-order N      stop at the first frame that reads song order N (0 to 27;\n"
+    "                       the show ends by itself at order 27)\n"
+    "  --frames N           stop after N frames (the console alone is about 1,120)\n"
+    "  --stills DIR         with --at: save the first frame that reads each position\n"
+    "  --at O:R[,O:R...]    as DIR/orderOO-rowRR.png (the first frame at row R of\n"
+    "                       order O or after it, within that order)\n"
+    "  --contact-sheet PNG  one picture of each song order (its row 32 or the first\n"
+    "                       frame after) and three of the console, labelled\n"
+    "  --report CSV         for each song order: frames, median and maximum time to\n"
+    "                       draw a frame (from its start to the end of glFinish), ms;\n"
+    "                       also printed as a table\n"
+    "  --log CSV            one line per frame: position, play cursor, draw time\n"
+    "  --quiet              no progress bar\n"
+    "  --help               this text\n"
+    "\n"
+    "Ctrl+C (or SIGTERM) ends the recording early and still finishes the file; the\n"
+    "exit status is then 130 (143). Errors: one line, status 1 (2 for bad options),\n"
+    "and no output file. LP_NUM_THREADS sets how many cores Mesa's software\n"
+    "renderer draws with.\n";
+
+constexpr int FrameWidth = 1024;
+constexpr int FrameHeight = 768;
+constexpr int ShowFramesPerSecond = 64;
+constexpr int LastOrder = 27; // the show closes when the song reaches it
+constexpr int SheetRow = 32;
+// The console steps the sheet shows, each on the frame that completes it:
+// the first typed command, the error after the listing, the unpacking.
+constexpr int SheetConsoleSteps[] = {-1, 4, 7};
+constexpr int SheetConsoleCells = 3;
+constexpr int SheetColumns = 6;
+// Only for the progress bar's estimate until the music has run a while.
+constexpr double GuessedConsoleFrames = 1123;
+constexpr double GuessedFramesPerOrder = 491.5;
+
+enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
+
+struct StillRequest {
+    int order;
+    int row;
+    bool taken;
+};
+
+struct Options {
+    std::string output;
+    bool lossless = false;
+    int framesPerSecond = ShowFramesPerSecond;
+    int untilOrder = LastOrder;
+    long long frameLimit = 0; // 0: none
+    std::string stillsDir;
+    std::vector<StillRequest> stills;
+    std::string contactSheet;
+    std::string report;
+    std::string log;
+    bool quiet = false;
+    bool help = false;
+};
+
+Options Chosen;
+
+// What the current frame is, gathered by the hooks as the pass runs.
+struct FrameRecord {
+    std::chrono::steady_clock::time_point start;
+    int stage = 1;
+    int consoleStep = 0;
+    int order = -1; // -1: no position read (the console)
+    int row = -1;
+    uint32_t cursor = 0;
+    bool beyondEnd = false; // reads the order the recording stops at
+};
+
+FrameRecord Current;
+long long RecordedFrames = 0;
+long long MusicStartFrame = -1; // the first recorded frame with the device playing
+int64_t NextPicture = 0;        // for dropping frames at a lower rate
+std::vector<uint8_t> ReadBack(static_cast<size_t>(FrameWidth) * FrameHeight * 4);
+std::vector<int16_t> FrameAudio;
+std::vector<std::vector<double>> DrawTimes; // [0]: console, [1 + order]: that order
+std::vector<bool> SheetCellFilled;
+FILE* LogFile = nullptr;
+std::string Failure; // the first error; ends the recording
+bool ContextChecked = false;
+bool VideoWanted = false;
+
+volatile std::sig_atomic_t StopSignal = 0;
+
+double WaitSeconds = 0, DrawSeconds = 0, ReadBackSeconds = 0, PictureSeconds = 0;
+std::chrono::steady_clock::time_point RunStart;
+std::chrono::steady_clock::time_point LastProgress;
+bool ProgressOnTerminal = false;
+
+double SecondsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "alefest-record: %s (see alefest-record --help)\n", message.c_str());
+    return ExitUsage;
+}
+
+bool ParseCount(const char* text, long long low, long long high, long long* value) {
+    char* end = nullptr;
+    errno = 0;
+    long long n = std::strtoll(text, &end, 10);
+    if (end == text || *end != 0 || errno != 0 || n < low || n > high) return false;
+    *value = n;
+    return true;
+}
+
+bool ParsePositions(const char* text, std::vector<StillRequest>* out) {
+    std::string list = text;
+    size_t at = 0;
+    while (at <= list.size()) {
+        size_t comma = list.find(',', at);
+        std::string item = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        size_t colon = item.find(':');
+        if (colon == std::string::npos) return false;
+        long long order = 0, row = 0;
+        if (!ParseCount(item.substr(0, colon).c_str(), 0, 255, &order) ||
+            !ParseCount(item.substr(colon + 1).c_str(), 0, 255, &row))
+            return false;
+        out->push_back({static_cast<int>(order), static_cast<int>(row), false});
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    return !out->empty();
+}
+
+// -1 when the options are good, else the exit code after the message.
+int ParseOptions(int argc, char** argv, Options* options) {
+    bool optionsEnded = false;
+    std::string atList;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](const char* what, const char** out) {
+            if (i + 1 >= argc) return false;
+            *out = argv[++i];
+            (void)what;
+            return true;
+        };
+        const char* text = nullptr;
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            if (!options->output.empty()) return UsageError("more than one output given: '" + arg + "'");
+            options->output = arg;
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options->help = true;
+        } else if (arg == "--lossless") {
+            options->lossless = true;
+        } else if (arg == "--quiet") {
+            options->quiet = true;
+        } else if (arg == "--fps") {
+            long long n = 0;
+            if (!value("fps", &text)) return UsageError("--fps needs a number of frames a second");
+            if (!ParseCount(text, 1, 64, &n) || (n != 64 && n != 60 && n != 50 && n != 30))
+                return UsageError(std::string("--fps: '") + text + "' is not one of 64, 60, 50, 30");
+            options->framesPerSecond = static_cast<int>(n);
+        } else if (arg == "--until-order") {
+            long long n = 0;
+            if (!value("order", &text)) return UsageError("--until-order needs a song order");
+            if (!ParseCount(text, 0, LastOrder, &n))
+                return UsageError(std::string("--until-order: '") + text + "' is not a song order from 0 to 27");
+            options->untilOrder = static_cast<int>(n);
+        } else if (arg == "--frames") {
+            if (!value("frames", &text)) return UsageError("--frames needs a number of frames");
+            if (!ParseCount(text, 1, 100000000, &options->frameLimit))
+                return UsageError(std::string("--frames: '") + text + "' is not a number of frames from 1");
+        } else if (arg == "--stills") {
+            if (!value("dir", &text)) return UsageError("--stills needs a directory");
+            options->stillsDir = text;
+        } else if (arg == "--at") {
+            if (!value("positions", &text)) return UsageError("--at needs song positions, ORDER:ROW[,ORDER:ROW...]");
+            if (!ParsePositions(text, &options->stills))
+                return UsageError(std::string("--at: '") + text +
+                                  "' is not a list of ORDER:ROW positions (each 0 to 255)");
+        } else if (arg == "--contact-sheet") {
+            if (!value("file", &text)) return UsageError("--contact-sheet needs the name of a PNG file");
+            options->contactSheet = text;
+        } else if (arg == "--report") {
+            if (!value("file", &text)) return UsageError("--report needs the name of a CSV file");
+            options->report = text;
+        } else if (arg == "--log") {
+            if (!value("file", &text)) return UsageError("--log needs the name of a CSV file");
+            options->log = text;
+        } else {
+            return UsageError("unknown option '" + arg + "'");
+        }
+    }
+    if (options->help) return -1;
+    if (!options->stillsDir.empty() && options->stills.empty()) return UsageError("--stills needs --at positions");
+    if (options->stillsDir.empty() && !options->stills.empty()) return UsageError("--at needs --stills DIR");
+    for (const StillRequest& s : options->stills)
+        if (s.order >= options->untilOrder)
+            return UsageError("--at " + std::to_string(s.order) + ":" + std::to_string(s.row) +
+                              " is not in the recording, which stops at order " +
+                              std::to_string(options->untilOrder));
+    if (options->output.empty() && options->stills.empty() && options->contactSheet.empty() &&
+        options->report.empty() && options->log.empty())
+        return UsageError("nothing to record: give an output file, --stills, --contact-sheet or --report");
+    if (options->output.empty() && (options->lossless || options->framesPerSecond != ShowFramesPerSecond))
+        return UsageError("--lossless and --fps need an output file");
+    return -1;
+}
+
+void OnStopSignal(int signal) {
+    StopSignal = signal;
+    InterruptVirtualTime();
+    // A second Ctrl+C ends the program at once.
+    std::signal(signal, SIG_DFL);
+}
+
+int PartIndex(int order) { return order < 0 ? 0 : 1 + order; }
+
+std::string PositionText(const FrameRecord& frame) {
+    char text[64];
+    if (frame.order < 0)
+        std::snprintf(text, sizeof text, "console step %d", frame.consoleStep);
+    else
+        std::snprintf(text, sizeof text, "order %02d row %02d", frame.order, frame.row);
+    return text;
+}
+
+void ShowProgress(bool final) {
+    if (Chosen.quiet) return;
+    auto now = std::chrono::steady_clock::now();
+    double sinceLast = SecondsBetween(LastProgress, now);
+    if (!final && sinceLast < (ProgressOnTerminal ? 0.2 : 10.0)) return;
+    LastProgress = now;
+    double elapsed = SecondsBetween(RunStart, now);
+    double total = GuessedConsoleFrames + GuessedFramesPerOrder * Chosen.untilOrder;
+    if (MusicStartFrame >= 0 && Current.order >= 0) {
+        double ordersDone = Current.order + Current.row / 64.0;
+        if (ordersDone > 0.5)
+            total = MusicStartFrame + (RecordedFrames - MusicStartFrame) / ordersDone * Chosen.untilOrder;
+    }
+    if (Chosen.frameLimit > 0 && Chosen.frameLimit < total) total = static_cast<double>(Chosen.frameLimit);
+    double fraction = final ? 1.0 : std::min(0.999, RecordedFrames / std::max(total, 1.0));
+    const int width = 24;
+    char bar[width + 1];
+    int filled = static_cast<int>(fraction * width);
+    for (int i = 0; i < width; ++i) bar[i] = i < filled ? '#' : '-';
+    bar[width] = 0;
+    int seconds = static_cast<int>(elapsed);
+    std::fprintf(stderr, "%s[%s] %3d%%  %02d:%02d  frame %lld  %-18s %5.1f fps%s", ProgressOnTerminal ? "\r" : "",
+                 bar, static_cast<int>(fraction * 100), seconds / 60, seconds % 60, RecordedFrames,
+                 PositionText(Current).c_str(), elapsed > 0 ? RecordedFrames / elapsed : 0.0,
+                 ProgressOnTerminal && !final ? "" : "\n");
+    std::fflush(stderr);
+}
+
+// --- the hooks -----------------------------------------------------------
+
+// The frame loop reads the tick once, at the top of each pass.
+void StartFrame() {
+    WaitSeconds += WaitForOutputThread();
+    Current = FrameRecord{};
+    Current.start = std::chrono::steady_clock::now();
+    Current.stage = DemoStage;
+    Current.consoleStep = ConsoleStep;
+    Current.cursor = VirtualCursorBytes();
+}
+
+void WatchSongPosition(int order, int row) {
+    Current.order = order;
+    Current.row = row;
+    if (order >= Chosen.untilOrder) {
+        Current.beyondEnd = true;
+        QuitFlag = 1;
+    }
+}
+
+void CheckContext() {
+    if (ContextChecked) return;
+    ContextChecked = true;
+    if (glGetString(GL_VERSION) == nullptr) {
+        Failure = "no OpenGL context: the show's window got none";
+        QuitFlag = 1;
+        return;
+    }
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (viewport[2] != FrameWidth || viewport[3] != FrameHeight) {
+        Failure = "the drawing surface is " + std::to_string(viewport[2]) + " x " + std::to_string(viewport[3]) +
+                  ", not 1024 x 768";
+        QuitFlag = 1;
+    }
+}
+
+bool NoInput(WindowMessage*) { return false; }
+
+// Which cell of the contact sheet this frame fills, or -1.
+int SheetCellOf(const FrameRecord& frame) {
+    if (Chosen.contactSheet.empty()) return -1;
+    int cell = -1;
+    if (frame.order < 0) {
+        // The frame that completes a step still shows it; the step has moved on by now.
+        if (frame.stage == 1 && ConsoleStep != frame.consoleStep)
+            for (int i = 0; i < SheetConsoleCells; ++i)
+                if (SheetConsoleSteps[i] == frame.consoleStep) cell = i;
+    } else if (frame.order < LastOrder && frame.row >= SheetRow) {
+        cell = SheetConsoleCells + frame.order;
+    }
+    return cell >= 0 && !SheetCellFilled[cell] ? cell : -1;
+}
+
+void FailWith(const std::string& why) {
+    if (Failure.empty()) Failure = why;
+    QuitFlag = 1;
+}
+
+// Called instead of showing the frame: time it, take its audio, read it back
+// and hand it to the file, the stills and the sheet.
+void RecordFrame(DeviceContext) {
+    glFinish();
+    auto drawn = std::chrono::steady_clock::now();
+    if (!Failure.empty() || Current.beyondEnd) return;
+    double drawMs = SecondsBetween(Current.start, drawn) * 1000.0;
+    DrawSeconds += drawMs / 1000.0;
+    DrawTimes[PartIndex(Current.order)].push_back(drawMs);
+
+    // The audio first: moving the cursor sets the output thread mixing while
+    // this thread reads back and encodes.
+    FrameAudio.clear();
+    AdvanceVirtualCursor(&FrameAudio);
+    if (MusicStartFrame < 0 && VirtualDevicePlaying()) MusicStartFrame = RecordedFrames;
+
+    std::string error;
+    bool pictureDue = false;
+    if (VideoWanted) {
+        if (!WriteAudioSamples(FrameAudio.data(), CursorFramesPerFrame, &error)) return FailWith(error);
+        // Keep frame k when it is the first at or after the next picture's time.
+        pictureDue = RecordedFrames * Chosen.framesPerSecond >= NextPicture * ShowFramesPerSecond;
+    }
+    std::vector<StillRequest*> stillsDue;
+    for (StillRequest& s : Chosen.stills)
+        if (!s.taken && Current.order == s.order && Current.row >= s.row) stillsDue.push_back(&s);
+    int cell = SheetCellOf(Current);
+
+    if (pictureDue || !stillsDue.empty() || cell >= 0) {
+        auto start = std::chrono::steady_clock::now();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, FrameWidth, FrameHeight, GL_BGRA, GL_UNSIGNED_BYTE, ReadBack.data());
+        ReadBackSeconds += SecondsBetween(start, std::chrono::steady_clock::now());
+        if (pictureDue) {
+            if (!WriteVideoPicture(ReadBack.data(), &error)) return FailWith(error);
+            ++NextPicture;
+        }
+        auto picturesStart = std::chrono::steady_clock::now();
+        for (StillRequest* s : stillsDue) {
+            char name[48];
+            std::snprintf(name, sizeof name, "order%02d-row%02d.png", s->order, s->row);
+            std::string path = (std::filesystem::path(Chosen.stillsDir) / name).string();
+            if (!WriteStillPng(path, ReadBack.data(), FrameWidth, FrameHeight, &error)) return FailWith(error);
+            s->taken = true;
+        }
+        if (cell >= 0) {
+            std::string label = PositionText(Current) + " f" + std::to_string(RecordedFrames);
+            PutOnContactSheet(cell, ReadBack.data(), label);
+            SheetCellFilled[cell] = true;
+        }
+        PictureSeconds += SecondsBetween(picturesStart, std::chrono::steady_clock::now());
+    }
+
+    if (LogFile)
+        std::fprintf(LogFile, "%lld,%lld,%d,%d,%d,%d,%u,%.3f\n", RecordedFrames,
+                     pictureDue ? static_cast<long long>(NextPicture - 1) : -1LL, Current.stage,
+                     Current.consoleStep, Current.order, Current.row, Current.cursor, drawMs);
+
+    ++RecordedFrames;
+    if (Chosen.frameLimit > 0 && RecordedFrames >= Chosen.frameLimit) QuitFlag = 1;
+    if (StopSignal) QuitFlag = 1;
+    ShowProgress(false);
+}
+
+// --- the end -------------------------------------------------------------
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+bool WriteReport(std::string* error) {
+    FILE* csv = nullptr;
+    if (!Chosen.report.empty()) {
+        csv = std::fopen(Chosen.report.c_str(), "w");
+        if (!csv) {
+            *error = "cannot create " + Chosen.report + ": " + std::strerror(errno);
+            return false;
+        }
+        std::fprintf(csv, "part,frames,median_ms,max_ms\n");
+    }
+    std::printf("%-10s %7s %10s %10s\n", "part", "frames", "median ms", "max ms");
+    for (size_t part = 0; part < DrawTimes.size(); ++part) {
+        const std::vector<double>& times = DrawTimes[part];
+        if (times.empty()) continue;
+        double median = Median(times);
+        double most = *std::max_element(times.begin(), times.end());
+        std::string name = part == 0 ? "console" : "order " + std::to_string(part - 1);
+        std::printf("%-10s %7zu %10.2f %10.2f\n", name.c_str(), times.size(), median, most);
+        if (csv)
+            std::fprintf(csv, "%s,%zu,%.3f,%.3f\n", part == 0 ? "console" : std::to_string(part - 1).c_str(),
+                         times.size(), median, most);
+    }
+    if (csv && std::fclose(csv) != 0) {
+        *error = "cannot write " + Chosen.report + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void PrintSummary(double elapsed) {
+    double show = RecordedFrames / static_cast<double>(ShowFramesPerSecond);
+    double conversion = VideoConversionSeconds(), encoding = VideoEncodingSeconds();
+    double other = elapsed - WaitSeconds - DrawSeconds - ReadBackSeconds - conversion - encoding - PictureSeconds;
+    std::printf("%lld frames (%.1f s of show) in %.1f s: %.1f frames a second, %.2f x real time\n", RecordedFrames,
+                show, elapsed, elapsed > 0 ? RecordedFrames / elapsed : 0.0, elapsed > 0 ? show / elapsed : 0.0);
+    std::printf("time: drawing %.1f s, read-back %.1f s, conversion %.1f s, encoding %.1f s, pictures %.1f s, "
+                "waiting for the player %.1f s, other %.1f s\n",
+                DrawSeconds, ReadBackSeconds, conversion, encoding, PictureSeconds, WaitSeconds, other);
+}
+
+void RemoveOutputs() {
+    if (VideoWanted) AbandonVideoFile();
+    if (LogFile) {
+        std::fclose(LogFile);
+        LogFile = nullptr;
+        std::remove(Chosen.log.c_str());
+    }
+}
+
+int Fail(const std::string& why) {
+    RemoveOutputs();
+    if (ProgressOnTerminal && !Chosen.quiet) std::fprintf(stderr, "\n");
+    std::fprintf(stderr, "alefest-record: %s\n", why.c_str());
+    return ExitFailed;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int usage = ParseOptions(argc, argv, &Chosen);
+    if (usage >= 0) return usage;
+    if (Chosen.help) {
+        std::fputs(HelpText, stdout);
+        return ExitOk;
+    }
+
+    std::string why;
+    if (!CheckOffscreenContext(&why)) return Fail(why);
+
+    // Every output is created before the show starts, so that a bad name
+    // costs nothing.
+    if (!Chosen.stillsDir.empty()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(Chosen.stillsDir, ignored);
+        if (!std::filesystem::is_directory(Chosen.stillsDir))
+            return Fail("cannot create the directory " + Chosen.stillsDir);
+        if (access(Chosen.stillsDir.c_str(), W_OK) != 0)
+            return Fail("cannot write into " + Chosen.stillsDir + ": " + std::strerror(errno));
+    }
+    for (const std::string* path : {&Chosen.report, &Chosen.contactSheet}) {
+        if (path->empty()) continue;
+        std::filesystem::path parent = std::filesystem::path(*path).parent_path();
+        if (parent.empty()) parent = ".";
+        if (!std::filesystem::is_directory(parent) || access(parent.c_str(), W_OK) != 0)
+            return Fail("cannot create " + *path + ": " + (std::filesystem::is_directory(parent)
+                                                                ? std::strerror(EACCES)
+                                                                : "no such directory"));
+    }
+    if (!Chosen.log.empty()) {
+        LogFile = std::fopen(Chosen.log.c_str(), "w");
+        if (!LogFile) return Fail("cannot create " + Chosen.log + ": " + std::strerror(errno));
+        std::fprintf(LogFile, "frame,picture,stage,console_step,order,row,cursor_bytes,draw_ms\n");
+    }
+    if (!Chosen.output.empty()) {
+        VideoFileSettings settings = {Chosen.output, Chosen.lossless, Chosen.framesPerSecond, FrameWidth,
+                                      FrameHeight};
+        if (!OpenVideoFile(settings, &why)) return Fail(why);
+        VideoWanted = true;
+    }
+    if (!Chosen.contactSheet.empty()) {
+        StartContactSheet(SheetConsoleCells + LastOrder, SheetColumns, FrameWidth, FrameHeight);
+        SheetCellFilled.assign(SheetConsoleCells + LastOrder, false);
+    }
+    DrawTimes.assign(1 + 256, {});
+
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    ProgressOnTerminal = isatty(STDERR_FILENO);
+    RunStart = LastProgress = std::chrono::steady_clock::now();
+
+    InstallVirtualTime(StartFrame);
+    SetMessageSource(NoInput);
+    SetSwapHook(RecordFrame);
+    SongPositionWatcher = WatchSongPosition;
+    FrameLoopWatchers.firstPass = CheckContext;
+
+    RunDemo();
+
+    // The player's thread waits in the virtual device; let it go, then stop it.
+    ReleaseVirtualTime();
+    StopModule();
+    double elapsed = SecondsBetween(RunStart, std::chrono::steady_clock::now());
+
+    if (!ContextChecked && Failure.empty()) Failure = "no OpenGL context: the show never drew a frame";
+    if (!Failure.empty()) return Fail(Failure);
+    if (RecordedFrames == 0) return Fail("stopped before the first frame");
+    ShowProgress(true);
+
+    if (VideoWanted) {
+        if (!FinishVideoFile(&why)) return Fail(why);
+        VideoWanted = false;
+    }
+    if (LogFile && std::fclose(LogFile) != 0) {
+        LogFile = nullptr;
+        return Fail("cannot write " + Chosen.log + ": " + std::strerror(errno));
+    }
+    LogFile = nullptr;
+    if (!Chosen.contactSheet.empty()) {
+        for (int cell = 0; cell < SheetConsoleCells + LastOrder; ++cell) {
+            if (SheetCellFilled[cell]) continue;
+            char label[48];
+            if (cell < SheetConsoleCells)
+                std::snprintf(label, sizeof label, "console step %d not recorded", SheetConsoleSteps[cell]);
+            else
+                std::snprintf(label, sizeof label, "order %02d not recorded", cell - SheetConsoleCells);
+            LabelContactSheetCell(cell, label);
+        }
+        if (!WriteContactSheet(Chosen.contactSheet, &why)) return Fail(why);
+    }
+    if (!WriteReport(&why)) return Fail(why);
+    PrintSummary(elapsed);
+    for (const StillRequest& s : Chosen.stills)
+        if (!s.taken)
+            std::fprintf(stderr, "alefest-record: no frame read order %d row %d or later in that order\n", s.order,
+                         s.row);
+    if (StopSignal) return 128 + StopSignal;
+    return ExitOk;
+}

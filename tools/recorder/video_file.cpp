@@ -1,0 +1,459 @@
+#include "tools/recorder/video_file.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int AudioRate = 48000;
+
+// Thread counts are fixed rather than taken from the machine: the encoders'
+// output depends on them, and a recording should be the same everywhere.
+constexpr int EncoderThreads = 4;
+
+AVFormatContext* Container = nullptr;
+AVCodecContext* VideoCodec = nullptr;
+AVCodecContext* AudioCodec = nullptr;
+AVStream* VideoStream = nullptr;
+AVStream* AudioStream = nullptr;
+AVFrame* Picture = nullptr;
+AVFrame* Sound = nullptr;
+AVPacket* Packet = nullptr;
+SwsContext* Converter = nullptr;
+SwrContext* Resampler = nullptr;
+AVAudioFifo* SoundQueue = nullptr;
+std::string FinalPath;
+std::string WorkPath;
+bool FileCreated = false;
+int64_t NextPicture = 0;
+int64_t NextSample = 0;
+int Width = 0, Height = 0;
+bool Lossless = false;
+double ConversionSeconds = 0;
+double EncodingSeconds = 0;
+
+using SteadyClock = std::chrono::steady_clock;
+double SecondsSince(SteadyClock::time_point start) {
+    return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+std::string AvError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+void FreeEverything() {
+    if (Container) {
+        if (Container->pb) avio_closep(&Container->pb);
+        avformat_free_context(Container);
+        Container = nullptr;
+    }
+    avcodec_free_context(&VideoCodec);
+    avcodec_free_context(&AudioCodec);
+    av_frame_free(&Picture);
+    av_frame_free(&Sound);
+    av_packet_free(&Packet);
+    sws_freeContext(Converter);
+    Converter = nullptr;
+    swr_free(&Resampler);
+    if (SoundQueue) av_audio_fifo_free(SoundQueue);
+    SoundQueue = nullptr;
+    VideoStream = AudioStream = nullptr;
+}
+
+// Takes every packet the encoder has ready into the file.
+bool DrainEncoder(AVCodecContext* codec, AVStream* stream, std::string* error) {
+    for (;;) {
+        int result = avcodec_receive_packet(codec, Packet);
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
+        if (result < 0) {
+            *error = std::string("the ") + codec->codec->name + " encoder failed: " + AvError(result);
+            return false;
+        }
+        av_packet_rescale_ts(Packet, codec->time_base, stream->time_base);
+        Packet->stream_index = stream->index;
+        result = av_interleaved_write_frame(Container, Packet);
+        if (result < 0) {
+            *error = "cannot write " + FinalPath + ": " + AvError(result);
+            return false;
+        }
+    }
+}
+
+bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string* error) {
+    int result = avcodec_send_frame(codec, frame);
+    if (result < 0 && !(frame == nullptr && result == AVERROR_EOF)) {
+        *error = std::string("the ") + codec->codec->name + " encoder refused a frame: " + AvError(result);
+        return false;
+    }
+    return DrainEncoder(codec, stream, error);
+}
+
+bool OpenVideoEncoder(const VideoFileSettings& settings, std::string* error) {
+    const char* name = settings.lossless ? "ffv1" : "libx264";
+    const AVCodec* codec = avcodec_find_encoder_by_name(name);
+    if (!codec) {
+        *error = std::string("cannot open the ") + name + " video encoder: this FFmpeg has none";
+        return false;
+    }
+    VideoCodec = avcodec_alloc_context3(codec);
+    if (!VideoCodec) {
+        *error = "out of memory";
+        return false;
+    }
+    VideoCodec->width = settings.width;
+    VideoCodec->height = settings.height;
+    VideoCodec->time_base = AVRational{1, settings.framesPerSecond};
+    VideoCodec->framerate = AVRational{settings.framesPerSecond, 1};
+    VideoCodec->thread_count = EncoderThreads;
+    if (settings.lossless) {
+        // RGB as drawn, without the alpha the frame buffer does not have.
+        VideoCodec->pix_fmt = AV_PIX_FMT_BGR0;
+        VideoCodec->level = 3;
+        av_opt_set_int(VideoCodec->priv_data, "slicecrc", 1, 0);
+        VideoCodec->slices = 16;
+        VideoCodec->gop_size = 1;
+    } else {
+        VideoCodec->pix_fmt = AV_PIX_FMT_YUV420P;
+        VideoCodec->gop_size = 2 * settings.framesPerSecond;
+        // The studio-range BT.601 matrix that the converter applies, said so in the stream.
+        VideoCodec->color_range = AVCOL_RANGE_MPEG;
+        VideoCodec->colorspace = AVCOL_SPC_SMPTE170M;
+        VideoCodec->color_primaries = AVCOL_PRI_BT709;
+        VideoCodec->color_trc = AVCOL_TRC_IEC61966_2_1;
+        av_opt_set(VideoCodec->priv_data, "crf", "18", 0);
+        av_opt_set(VideoCodec->priv_data, "preset", "fast", 0);
+    }
+    if (Container->oformat->flags & AVFMT_GLOBALHEADER) VideoCodec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int result = avcodec_open2(VideoCodec, codec, nullptr);
+    if (result < 0) {
+        *error = std::string("cannot open the ") + name + " video encoder: " + AvError(result);
+        return false;
+    }
+    VideoStream = avformat_new_stream(Container, nullptr);
+    if (!VideoStream) {
+        *error = "out of memory";
+        return false;
+    }
+    VideoStream->time_base = VideoCodec->time_base;
+    VideoStream->avg_frame_rate = VideoCodec->framerate;
+    VideoStream->r_frame_rate = VideoCodec->framerate;
+    avcodec_parameters_from_context(VideoStream->codecpar, VideoCodec);
+
+    Picture = av_frame_alloc();
+    if (!Picture) {
+        *error = "out of memory";
+        return false;
+    }
+    Picture->format = VideoCodec->pix_fmt;
+    Picture->width = settings.width;
+    Picture->height = settings.height;
+    result = av_frame_get_buffer(Picture, 0);
+    if (result < 0) {
+        *error = "cannot allocate a picture: " + AvError(result);
+        return false;
+    }
+    if (!settings.lossless) {
+        Converter = sws_getContext(settings.width, settings.height, AV_PIX_FMT_BGRA, settings.width,
+                                   settings.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
+                                   nullptr, nullptr);
+        if (!Converter) {
+            *error = "cannot set up the colour conversion to yuv420p";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool OpenAudioEncoder(const VideoFileSettings& settings, std::string* error) {
+    const char* name = settings.lossless ? "flac" : "aac";
+    const AVCodec* codec = avcodec_find_encoder_by_name(name);
+    if (!codec) {
+        *error = std::string("cannot open the ") + name + " audio encoder: this FFmpeg has none";
+        return false;
+    }
+    AudioCodec = avcodec_alloc_context3(codec);
+    if (!AudioCodec) {
+        *error = "out of memory";
+        return false;
+    }
+    AudioCodec->sample_rate = AudioRate;
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    av_channel_layout_copy(&AudioCodec->ch_layout, &stereo);
+    // The encoder's own first choice of sample format (planar float for
+    // AAC, 16-bit for FLAC).
+    AudioCodec->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    AudioCodec->time_base = AVRational{1, AudioRate};
+    if (!settings.lossless) AudioCodec->bit_rate = 256000;
+    if (Container->oformat->flags & AVFMT_GLOBALHEADER) AudioCodec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int result = avcodec_open2(AudioCodec, codec, nullptr);
+    if (result < 0) {
+        *error = std::string("cannot open the ") + name + " audio encoder: " + AvError(result);
+        return false;
+    }
+    AudioStream = avformat_new_stream(Container, nullptr);
+    if (!AudioStream) {
+        *error = "out of memory";
+        return false;
+    }
+    AudioStream->time_base = AudioCodec->time_base;
+    avcodec_parameters_from_context(AudioStream->codecpar, AudioCodec);
+
+    result = swr_alloc_set_opts2(&Resampler, &AudioCodec->ch_layout, AudioCodec->sample_fmt, AudioRate,
+                                 &stereo, AV_SAMPLE_FMT_S16, AudioRate, 0, nullptr);
+    if (result < 0 || swr_init(Resampler) < 0) {
+        *error = "cannot set up the audio sample conversion";
+        return false;
+    }
+    SoundQueue = av_audio_fifo_alloc(AudioCodec->sample_fmt, 2, AudioRate);
+    Sound = av_frame_alloc();
+    if (!SoundQueue || !Sound) {
+        *error = "out of memory";
+        return false;
+    }
+    return true;
+}
+
+// Feeds the encoder whole frames from the queue; at the end also the rest.
+bool EncodeQueuedSound(bool final, std::string* error) {
+    int frameSize = AudioCodec->frame_size > 0 ? AudioCodec->frame_size : 4096;
+    while (av_audio_fifo_size(SoundQueue) >= frameSize ||
+           (final && av_audio_fifo_size(SoundQueue) > 0)) {
+        int n = av_audio_fifo_size(SoundQueue);
+        if (n > frameSize) n = frameSize;
+        av_frame_unref(Sound);
+        Sound->format = AudioCodec->sample_fmt;
+        av_channel_layout_copy(&Sound->ch_layout, &AudioCodec->ch_layout);
+        Sound->sample_rate = AudioRate;
+        Sound->nb_samples = n;
+        if (av_frame_get_buffer(Sound, 0) < 0) {
+            *error = "out of memory";
+            return false;
+        }
+        av_audio_fifo_read(SoundQueue, reinterpret_cast<void**>(Sound->data), n);
+        Sound->pts = NextSample;
+        NextSample += n;
+        if (!Encode(AudioCodec, AudioStream, Sound, error)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool OpenVideoFile(const VideoFileSettings& settings, std::string* error) {
+    FinalPath = settings.path;
+    WorkPath = settings.path + ".partial";
+    Width = settings.width;
+    Height = settings.height;
+    Lossless = settings.lossless;
+    NextPicture = NextSample = 0;
+    ConversionSeconds = EncodingSeconds = 0;
+    av_log_set_level(AV_LOG_ERROR);
+
+    const AVOutputFormat* format = av_guess_format(nullptr, settings.path.c_str(), nullptr);
+    if (!format) {
+        *error = settings.path + ": cannot tell the kind of file from its name (use .mp4 or .mkv)";
+        return false;
+    }
+    if (avformat_alloc_output_context2(&Container, format, nullptr, WorkPath.c_str()) < 0 || !Container) {
+        *error = "out of memory";
+        return false;
+    }
+    // No version strings or random identifiers: the same show makes the same file.
+    Container->flags |= AVFMT_FLAG_BITEXACT;
+    enum AVCodecID video = settings.lossless ? AV_CODEC_ID_FFV1 : AV_CODEC_ID_H264;
+    enum AVCodecID audio = settings.lossless ? AV_CODEC_ID_FLAC : AV_CODEC_ID_AAC;
+    if (avformat_query_codec(format, video, FF_COMPLIANCE_NORMAL) != 1 ||
+        avformat_query_codec(format, audio, FF_COMPLIANCE_NORMAL) != 1) {
+        *error = settings.path + ": a " + format->name + " file cannot hold " +
+                 (settings.lossless ? "FFV1 and FLAC (use .mkv)" : "H.264 and AAC (use .mp4 or .mkv)");
+        FreeEverything();
+        return false;
+    }
+    Packet = av_packet_alloc();
+    if (!Packet) {
+        *error = "out of memory";
+        FreeEverything();
+        return false;
+    }
+    if (!OpenVideoEncoder(settings, error) || !OpenAudioEncoder(settings, error)) {
+        FreeEverything();
+        return false;
+    }
+    int result = avio_open(&Container->pb, WorkPath.c_str(), AVIO_FLAG_WRITE);
+    if (result < 0) {
+        *error = "cannot create " + settings.path + ": " + AvError(result);
+        FreeEverything();
+        return false;
+    }
+    FileCreated = true;
+    AVDictionary* options = nullptr;
+    // The index at the front, so that players can start before the whole file is there.
+    if (std::strcmp(format->name, "mp4") == 0 || std::strcmp(format->name, "mov") == 0)
+        av_dict_set(&options, "movflags", "+faststart", 0);
+    result = avformat_write_header(Container, &options);
+    av_dict_free(&options);
+    if (result < 0) {
+        *error = "cannot write " + settings.path + ": " + AvError(result);
+        AbandonVideoFile();
+        return false;
+    }
+    return true;
+}
+
+bool WriteVideoPicture(const uint8_t* bgraBottomUp, std::string* error) {
+    auto start = SteadyClock::now();
+    int result = av_frame_make_writable(Picture);
+    if (result < 0) {
+        *error = "cannot allocate a picture: " + AvError(result);
+        return false;
+    }
+    const int rowBytes = Width * 4;
+    // OpenGL's rows run bottom to top: start at the last and step backwards.
+    const uint8_t* topRow = bgraBottomUp + static_cast<size_t>(Height - 1) * rowBytes;
+    if (Lossless) {
+        for (int y = 0; y < Height; ++y)
+            std::memcpy(Picture->data[0] + static_cast<size_t>(y) * Picture->linesize[0],
+                        topRow - static_cast<ptrdiff_t>(y) * rowBytes, rowBytes);
+    } else {
+        const uint8_t* sourceRows[1] = {topRow};
+        const int sourceStrides[1] = {-rowBytes};
+        sws_scale(Converter, sourceRows, sourceStrides, 0, Height, Picture->data, Picture->linesize);
+    }
+    Picture->pts = NextPicture++;
+    auto encodeStart = SteadyClock::now();
+    ConversionSeconds += std::chrono::duration<double>(encodeStart - start).count();
+    bool ok = Encode(VideoCodec, VideoStream, Picture, error);
+    EncodingSeconds += SecondsSince(encodeStart);
+    return ok;
+}
+
+bool WriteAudioSamples(const int16_t* samples, size_t frames, std::string* error) {
+    auto start = SteadyClock::now();
+    const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(samples)};
+    uint8_t** converted = nullptr;
+    int made = av_samples_alloc_array_and_samples(&converted, nullptr, 2, static_cast<int>(frames),
+                                                  AudioCodec->sample_fmt, 0);
+    if (made < 0) {
+        *error = "out of memory";
+        return false;
+    }
+    int count = swr_convert(Resampler, converted, static_cast<int>(frames), in, static_cast<int>(frames));
+    bool ok = count >= 0 && av_audio_fifo_write(SoundQueue, reinterpret_cast<void**>(converted), count) == count;
+    av_freep(&converted[0]);
+    av_freep(&converted);
+    if (!ok) {
+        *error = "cannot convert the audio samples";
+        return false;
+    }
+    ok = EncodeQueuedSound(false, error);
+    EncodingSeconds += SecondsSince(start);
+    return ok;
+}
+
+bool FinishVideoFile(std::string* error) {
+    auto start = SteadyClock::now();
+    bool ok = EncodeQueuedSound(true, error) && Encode(AudioCodec, AudioStream, nullptr, error) &&
+              Encode(VideoCodec, VideoStream, nullptr, error);
+    if (ok) {
+        int result = av_write_trailer(Container);
+        if (result < 0) {
+            *error = "cannot finish " + FinalPath + ": " + AvError(result);
+            ok = false;
+        }
+    }
+    if (ok) {
+        int result = avio_closep(&Container->pb);
+        if (result < 0) {
+            *error = "cannot write " + FinalPath + ": " + AvError(result);
+            ok = false;
+        }
+    }
+    if (ok && std::rename(WorkPath.c_str(), FinalPath.c_str()) != 0) {
+        *error = "cannot rename " + WorkPath + " to " + FinalPath + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) {
+        AbandonVideoFile();
+        return false;
+    }
+    FileCreated = false;
+    FreeEverything();
+    EncodingSeconds += SecondsSince(start);
+    return true;
+}
+
+void AbandonVideoFile() {
+    FreeEverything();
+    if (FileCreated) std::remove(WorkPath.c_str());
+    FileCreated = false;
+}
+
+double VideoConversionSeconds() { return ConversionSeconds; }
+double VideoEncodingSeconds() { return EncodingSeconds; }
+int64_t VideoPicturesWritten() { return NextPicture; }
+
+bool WritePngFile(const std::string& path, const uint8_t* rgb, int width, int height,
+                  std::string* error) {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PNG);
+    if (!codec) {
+        *error = "cannot write " + path + ": this FFmpeg has no PNG encoder";
+        return false;
+    }
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    bool ok = context && frame && packet;
+    if (ok) {
+        context->width = width;
+        context->height = height;
+        context->pix_fmt = AV_PIX_FMT_RGB24;
+        context->time_base = AVRational{1, 1};
+        ok = avcodec_open2(context, codec, nullptr) >= 0;
+    }
+    if (ok) {
+        frame->format = AV_PIX_FMT_RGB24;
+        frame->width = width;
+        frame->height = height;
+        ok = av_frame_get_buffer(frame, 0) >= 0;
+    }
+    if (ok) {
+        for (int y = 0; y < height; ++y)
+            std::memcpy(frame->data[0] + static_cast<size_t>(y) * frame->linesize[0],
+                        rgb + static_cast<size_t>(y) * width * 3, static_cast<size_t>(width) * 3);
+        ok = avcodec_send_frame(context, frame) >= 0 && avcodec_receive_packet(context, packet) >= 0;
+    }
+    if (!ok) {
+        *error = "cannot encode " + path + " as PNG";
+    } else {
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file) {
+            *error = "cannot create " + path + ": " + std::strerror(errno);
+            ok = false;
+        } else {
+            bool written = std::fwrite(packet->data, 1, packet->size, file) == static_cast<size_t>(packet->size);
+            if (std::fclose(file) != 0 || !written) {
+                *error = "cannot write " + path + ": " + std::strerror(errno);
+                std::remove(path.c_str());
+                ok = false;
+            }
+        }
+    }
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&context);
+    return ok;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The recording's file, through FFmpeg's libraries: H.264 (yuv420p, CRF 18)
+// and AAC, or FFV1 (RGB) and FLAC for a lossless check, in the container the
+// output's name asks for. The file is written under a temporary name next to
+// the output and only renamed to it once finished, so an interrupted or
+// failed run never leaves a file that looks like a good recording.
+#include <cstdint>
+#include <string>
+
+struct VideoFileSettings {
+    std::string path;     // the finished file's name
+    bool lossless;        // FFV1 + FLAC instead of H.264 + AAC
+    int framesPerSecond;  // 64, 60, 50 or 30
+    int width, height;
+};
+
+// Creates the file and opens both encoders. On failure says why in `error`
+// (one line, without the program's name) and leaves no file behind.
+bool OpenVideoFile(const VideoFileSettings& settings, std::string* error);
+
+// One picture as glReadPixels gives it with GL_BGRA: rows bottom to top,
+// 4 bytes a pixel, tightly packed. Its time is the next frame's.
+bool WriteVideoPicture(const uint8_t* bgraBottomUp, std::string* error);
+
+// Interleaved 16-bit stereo at 48 kHz, appended to the audio track.
+bool WriteAudioSamples(const int16_t* samples, size_t frames, std::string* error);
+
+// Drains the encoders, writes the container's index and gives the file its
+// name. On failure the file is removed.
+bool FinishVideoFile(std::string* error);
+
+// Closes and removes whatever has been written (the temporary file).
+void AbandonVideoFile();
+
+// Seconds spent in colour conversion and in the encoders and the muxer, on
+// the caller's thread.
+double VideoConversionSeconds();
+double VideoEncodingSeconds();
+// Pictures written so far.
+int64_t VideoPicturesWritten();
+
+// Writes an RGB picture (rows top to bottom, 3 bytes a pixel) as a PNG file
+// through FFmpeg's PNG encoder.
+bool WritePngFile(const std::string& path, const uint8_t* rgb, int width, int height,
+                  std::string* error);
