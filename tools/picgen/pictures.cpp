@@ -248,30 +248,111 @@ void DrawRickshawMask(Canvas& c) { DrawTaxi(c, true); }
 
 // ---------------------------------------------------------------- smoke
 
+// A puff as a cluster of round billows: a few large ones in the middle, smaller
+// ones bulging out of their surfaces, the smallest on those. Each pixel looks
+// at the front surface of the cluster (the highest billow over it), lit from
+// the upper left, so every billow has its own lit side and shaded crease. The
+// outline is warped by noise and fades out, so the edge is soft and ragged
+// rather than a row of circles.
 void DrawSmoke(Canvas& c) {
-    // density of overlapping soft blobs, broken up by noise, fading to black
-    // well inside the border so the square never shows
     Rng rng{0x5305eu};
-    struct Blob {
-        double x, y, r;
+    struct Billow {
+        double x, y, z, r;
     };
-    std::vector<Blob> blobs;
-    for (int i = 0; i < 42; ++i) {
-        double a = RandomRange(rng, 0, 2 * Pi), d = std::pow(RandomUnit(rng), 0.7) * 120;
-        blobs.push_back({256 + std::cos(a) * d, 256 + std::sin(a) * d * 0.85, RandomRange(rng, 45, 105)});
+    std::vector<Billow> billows;
+    const double cx = c.width / 2.0, cy = c.height / 2.0;
+    for (int i = 0; i < 8; ++i) {
+        double a = RandomRange(rng, 0, 2 * Pi), d = RandomRange(rng, 20, 85);
+        billows.push_back({cx + std::cos(a) * d, cy + std::sin(a) * d * 0.8, RandomRange(rng, -20, 20),
+                           RandomRange(rng, 70, 105)});
     }
-    cairo_surface_flush(c.surface);
-    for (int y = 0; y < c.height; ++y)
-        for (int x = 0; x < c.width; ++x) {
-            double density = 0;
-            for (const Blob& b : blobs) {
-                double dx = x - b.x, dy = y - b.y, q = (dx * dx + dy * dy) / (b.r * b.r);
-                if (q < 9) density += std::exp(-q * 1.6) * 0.22;
+    // two generations of smaller billows on the surfaces of the ones before,
+    // mostly on their upper and outer sides
+    for (int generation = 0; generation < 2; ++generation) {
+        size_t parents = billows.size();
+        int children = generation == 0 ? 26 : 60;
+        for (int i = 0; i < children; ++i) {
+            const Billow p = billows[NextRandom(rng) % parents];
+            double a = RandomRange(rng, 0, 2 * Pi), tilt = RandomRange(rng, -0.9, 0.9);
+            double r = p.r * RandomRange(rng, 0.32, 0.55);
+            double along = p.r * RandomRange(rng, 0.7, 0.95);
+            Billow b{p.x + std::cos(a) * std::cos(tilt) * along, p.y + std::sin(a) * std::cos(tilt) * along * 0.9,
+                     p.z + std::sin(tilt) * along, r};
+            if (std::hypot(b.x - cx, b.y - cy) + b.r > 215) continue;  // keep clear of the border
+            if (std::hypot(b.x - cx, b.y - cy) < std::hypot(p.x - cx, p.y - cy)) continue;  // bulge outwards
+            billows.push_back(b);
+        }
+    }
+    const int w = c.width, h = c.height;
+    // Front surface: a smooth maximum of the billows' heights, each billow
+    // continued past its rim by a steep slope, so that a billow in front
+    // melts into the one behind it instead of standing on it like a pebble.
+    // Reach: how far inside the nearest billow's rim a point lies.
+    const double soft = 12;
+    std::vector<double> height(w * h), reach(w * h);
+    std::vector<double> hi(billows.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            // warp the place looked at, so outlines and creases wander
+            double wx = x + 30 * (TiledFractal(x / 80.0, y / 80.0, 16, 4, 91) - 0.5);
+            double wy = y + 30 * (TiledFractal(x / 80.0, y / 80.0, 16, 4, 92) - 0.5);
+            double top = -1e9, inside = -1e9;
+            for (size_t i = 0; i < billows.size(); ++i) {
+                const Billow& b = billows[i];
+                double d = std::hypot(wx - b.x, wy - b.y), q = d * d / (b.r * b.r);
+                hi[i] = b.z + b.r * std::sqrt(std::fmax(0, 1 - q)) - 3 * std::fmax(0, d - b.r);
+                top = std::fmax(top, hi[i]);
+                inside = std::fmax(inside, b.r - d);
             }
-            double n = TiledFractal(x / 48.0, y / 48.0, 16, 5, 77);
-            density *= 0.15 + 1.7 * n * n;
-            double edge = 1 - SmoothStep(190, 250, std::hypot(x - 256.0, y - 256.0));
-            double v = (1 - std::exp(-density * 1.3)) * edge * 0.8;
+            double sum = 0;
+            for (double v : hi) sum += std::exp((v - top) / soft);
+            height[y * w + x] = top + soft * std::log(sum);
+            reach[y * w + x] = inside;
+        }
+    // Box blurs, along x then y, `rounds` times over.
+    auto blur = [&](std::vector<double>& field, int radius, int rounds) {
+        std::vector<double> pass(w * h);
+        for (int round = 0; round < rounds; ++round)
+            for (int axis = 0; axis < 2; ++axis) {
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        double sum = 0;
+                        for (int k = -radius; k <= radius; ++k) {
+                            int xx = axis == 0 ? std::min(w - 1, std::max(0, x + k)) : x;
+                            int yy = axis == 1 ? std::min(h - 1, std::max(0, y + k)) : y;
+                            sum += field[yy * w + xx];
+                        }
+                        pass[y * w + x] = sum / (2 * radius + 1);
+                    }
+                field.swap(pass);
+            }
+    };
+    blur(height, 2, 2);  // no kinks where a billow's rim meets the one behind
+    // the surface averaged over a wide window: points above it are the domes
+    // of billows, points below it the creases between them
+    std::vector<double> wide = height;
+    blur(wide, 9, 2);
+    cairo_surface_flush(c.surface);
+    const double lx = -0.5, ly = -0.62, lz = 0.6;  // towards the light: up, left and in front
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            auto at = [&](int xx, int yy) {
+                return height[std::min(h - 1, std::max(0, yy)) * w + std::min(w - 1, std::max(0, xx))];
+            };
+            double gx = (at(x + 3, y) - at(x - 3, y)) / 6, gy = (at(x, y + 3) - at(x, y - 3)) / 6;
+            double lambert = std::fmax(0, (-gx * lx - gy * ly + lz) / std::sqrt(gx * gx + gy * gy + 1));
+            double dome = SmoothStep(-18, 12, height[y * w + x] - wide[y * w + x]);
+            // the side away from the light lies in the puff's own shadow
+            double side = Clamp01(0.5 + ((cx - x) * 0.6 + (cy - y) * 0.8) / 420);
+            double light = (0.06 + 1.15 * lambert * lambert) * (0.25 + 0.75 * dome) * (0.55 + 0.45 * side);
+            double grain = 0.78 + 0.3 * TiledFractal(x / 22.0, y / 22.0, 32, 5, 93) + 0.1 * TiledNoise(x / 5.0, y / 5.0, 128, 96);
+            // thin near the rim, so the edge is a soft fringe, ragged by noise
+            double ragged = reach[y * w + x] + 40 * (TiledFractal(x / 34.0, y / 34.0, 16, 5, 94) - 0.5);
+            double density = SmoothStep(-14, 40, ragged);
+            double v = light * grain * density;
+            double r = std::hypot(x - cx, y - cy);
+            v *= 1 - SmoothStep(215, 245, r);
+            v = std::fmin(v, 0.9);
             PutPixel(c, x, y, v * 0.97, v * 0.98, v);
         }
     cairo_surface_mark_dirty(c.surface);
