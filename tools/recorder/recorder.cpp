@@ -389,28 +389,37 @@ void RecordFrame(DeviceContext) {
     int cell = SheetCellOf(Current);
 
     if (pictureDue || !stillsDue.empty() || cell >= 0) {
+        // A picture for the file is read straight into a buffer of the encoding thread.
+        uint8_t* pixels = pictureDue ? TakePictureBuffer() : ReadBack.data();
         auto start = std::chrono::steady_clock::now();
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, FrameWidth, FrameHeight, GL_BGRA, GL_UNSIGNED_BYTE, ReadBack.data());
-        ReadBackSeconds += SecondsBetween(start, std::chrono::steady_clock::now());
-        if (pictureDue) {
-            if (!WriteVideoPicture(ReadBack.data(), &error)) return FailWith(error);
-            ++NextPicture;
-        }
+        glReadPixels(0, 0, FrameWidth, FrameHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
         auto picturesStart = std::chrono::steady_clock::now();
+        ReadBackSeconds += SecondsBetween(start, picturesStart);
+        bool stillsWritten = true;
         for (StillRequest* s : stillsDue) {
             char name[48];
             std::snprintf(name, sizeof name, "order%02d-row%02d.png", s->order, s->row);
             std::string path = (std::filesystem::path(Chosen.stillsDir) / name).string();
-            if (!WriteStillPng(path, ReadBack.data(), FrameWidth, FrameHeight, &error)) return FailWith(error);
+            if (!WriteStillPng(path, pixels, FrameWidth, FrameHeight, &error)) {
+                stillsWritten = false;
+                break;
+            }
             s->taken = true;
         }
         if (cell >= 0) {
             std::string label = PositionText(Current) + " f" + std::to_string(RecordedFrames);
-            PutOnContactSheet(cell, ReadBack.data(), label);
+            PutOnContactSheet(cell, pixels, label);
             SheetCellFilled[cell] = true;
         }
         PictureSeconds += SecondsBetween(picturesStart, std::chrono::steady_clock::now());
+        // The buffer goes to the encoding thread even after a failed still, so it comes back.
+        if (pictureDue) {
+            std::string encodeError;
+            if (!WriteVideoPicture(pixels, &encodeError)) return FailWith(encodeError);
+            ++NextPicture;
+        }
+        if (!stillsWritten) return FailWith(error);
     }
 
     if (LogFile)
@@ -464,13 +473,16 @@ bool WriteReport(std::string* error) {
 
 void PrintSummary(double elapsed) {
     double show = RecordedFrames / static_cast<double>(ShowFramesPerSecond);
-    double conversion = VideoConversionSeconds(), encoding = VideoEncodingSeconds();
-    double other = elapsed - WaitSeconds - DrawSeconds - ReadBackSeconds - conversion - encoding - PictureSeconds;
+    double queueWait = VideoQueueWaitSeconds();
+    double other = elapsed - WaitSeconds - DrawSeconds - ReadBackSeconds - PictureSeconds - queueWait;
     std::printf("%lld frames (%.1f s of show) in %.1f s: %.1f frames a second, %.2f x real time\n", RecordedFrames,
                 show, elapsed, elapsed > 0 ? RecordedFrames / elapsed : 0.0, elapsed > 0 ? show / elapsed : 0.0);
-    std::printf("time: drawing %.1f s, read-back %.1f s, conversion %.1f s, encoding %.1f s, pictures %.1f s, "
-                "waiting for the player %.1f s, other %.1f s\n",
-                DrawSeconds, ReadBackSeconds, conversion, encoding, PictureSeconds, WaitSeconds, other);
+    std::printf("main thread: drawing %.1f s, read-back %.1f s, stills and sheet %.1f s, waiting for the "
+                "player %.1f s, waiting for the encoder %.1f s, other %.1f s\n",
+                DrawSeconds, ReadBackSeconds, PictureSeconds, WaitSeconds, queueWait, other);
+    if (VideoConversionSeconds() > 0 || VideoEncodingSeconds() > 0)
+        std::printf("encoding thread (meanwhile): conversion %.1f s, encoding and writing %.1f s\n",
+                    VideoConversionSeconds(), VideoEncodingSeconds());
 }
 
 void RemoveOutputs() {
@@ -554,7 +566,6 @@ int main(int argc, char** argv) {
     // The player's thread waits in the virtual device; let it go, then stop it.
     ReleaseVirtualTime();
     StopModule();
-    double elapsed = SecondsBetween(RunStart, std::chrono::steady_clock::now());
 
     if (!ContextChecked && Failure.empty()) Failure = "no OpenGL context: the show never drew a frame";
     if (!Failure.empty()) return Fail(Failure);
@@ -562,8 +573,9 @@ int main(int argc, char** argv) {
     ShowProgress(true);
 
     if (VideoWanted) {
-        if (!FinishVideoFile(&why)) return Fail(why);
+        bool finished = FinishVideoFile(&why);
         VideoWanted = false;
+        if (!finished) return Fail(why);
     }
     if (LogFile && std::fclose(LogFile) != 0) {
         LogFile = nullptr;
@@ -583,7 +595,7 @@ int main(int argc, char** argv) {
         if (!WriteContactSheet(Chosen.contactSheet, &why)) return Fail(why);
     }
     if (!WriteReport(&why)) return Fail(why);
-    PrintSummary(elapsed);
+    PrintSummary(SecondsBetween(RunStart, std::chrono::steady_clock::now()));
     for (const StillRequest& s : Chosen.stills)
         if (!s.taken)
             std::fprintf(stderr, "alefest-record: no frame read order %d row %d or later in that order\n", s.order,

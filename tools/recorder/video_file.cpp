@@ -12,8 +12,13 @@ extern "C" {
 }
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -43,6 +48,23 @@ int Width = 0, Height = 0;
 bool Lossless = false;
 double ConversionSeconds = 0;
 double EncodingSeconds = 0;
+double QueueWaitSeconds = 0;
+
+// The hand-over to the encoding thread. Jobs are done in the order queued,
+// so audio and pictures reach the muxer as the show made them.
+struct EncodeJob {
+    uint8_t* picture;            // a picture buffer, or null for audio
+    std::vector<int16_t> audio;  // interleaved stereo
+};
+constexpr int PictureBufferCount = 3;
+std::vector<uint8_t> PictureBuffers[PictureBufferCount];
+std::vector<uint8_t*> FreePictureBuffers;
+std::deque<EncodeJob> Jobs;
+std::mutex JobLock;
+std::condition_variable JobsChanged;
+bool NoMoreJobs = false;
+std::string WorkerError; // the encoding thread's first failure
+std::thread Worker;
 
 using SteadyClock = std::chrono::steady_clock;
 double SecondsSince(SteadyClock::time_point start) {
@@ -251,6 +273,116 @@ bool EncodeQueuedSound(bool final, std::string* error) {
     return true;
 }
 
+bool EncodePicture(const uint8_t* bgraBottomUp, std::string* error) {
+    auto start = SteadyClock::now();
+    int result = av_frame_make_writable(Picture);
+    if (result < 0) {
+        *error = "cannot allocate a picture: " + AvError(result);
+        return false;
+    }
+    const int rowBytes = Width * 4;
+    // OpenGL's rows run bottom to top: start at the last and step backwards.
+    const uint8_t* topRow = bgraBottomUp + static_cast<size_t>(Height - 1) * rowBytes;
+    if (Lossless) {
+        for (int y = 0; y < Height; ++y)
+            std::memcpy(Picture->data[0] + static_cast<size_t>(y) * Picture->linesize[0],
+                        topRow - static_cast<ptrdiff_t>(y) * rowBytes, rowBytes);
+    } else {
+        const uint8_t* sourceRows[1] = {topRow};
+        const int sourceStrides[1] = {-rowBytes};
+        sws_scale(Converter, sourceRows, sourceStrides, 0, Height, Picture->data, Picture->linesize);
+    }
+    Picture->pts = NextPicture++;
+    auto encodeStart = SteadyClock::now();
+    ConversionSeconds += std::chrono::duration<double>(encodeStart - start).count();
+    bool ok = Encode(VideoCodec, VideoStream, Picture, error);
+    EncodingSeconds += SecondsSince(encodeStart);
+    return ok;
+}
+
+bool EncodeAudio(const int16_t* samples, size_t frames, std::string* error) {
+    auto start = SteadyClock::now();
+    const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(samples)};
+    uint8_t** converted = nullptr;
+    int made = av_samples_alloc_array_and_samples(&converted, nullptr, 2, static_cast<int>(frames),
+                                                  AudioCodec->sample_fmt, 0);
+    if (made < 0) {
+        *error = "out of memory";
+        return false;
+    }
+    int count = swr_convert(Resampler, converted, static_cast<int>(frames), in, static_cast<int>(frames));
+    bool ok = count >= 0 && av_audio_fifo_write(SoundQueue, reinterpret_cast<void**>(converted), count) == count;
+    av_freep(&converted[0]);
+    av_freep(&converted);
+    if (!ok) {
+        *error = "cannot convert the audio samples";
+        return false;
+    }
+    ok = EncodeQueuedSound(false, error);
+    EncodingSeconds += SecondsSince(start);
+    return ok;
+}
+
+
+void RunEncodingThread() {
+    std::unique_lock<std::mutex> guard(JobLock);
+    for (;;) {
+        JobsChanged.wait(guard, [] { return !Jobs.empty() || NoMoreJobs; });
+        if (Jobs.empty()) return;
+        EncodeJob job = std::move(Jobs.front());
+        Jobs.pop_front();
+        bool failed = !WorkerError.empty();
+        guard.unlock();
+        std::string error;
+        bool ok = true;
+        // After a failure the jobs are only drained, so the caller never waits.
+        if (!failed) {
+            ok = job.picture ? EncodePicture(job.picture, &error)
+                             : EncodeAudio(job.audio.data(), job.audio.size() / 2, &error);
+        }
+        guard.lock();
+        if (!ok && WorkerError.empty()) WorkerError = error;
+        if (job.picture) FreePictureBuffers.push_back(job.picture);
+        JobsChanged.notify_all();
+    }
+}
+
+void StartEncodingThread() {
+    FreePictureBuffers.clear();
+    for (std::vector<uint8_t>& buffer : PictureBuffers) {
+        buffer.resize(static_cast<size_t>(Width) * Height * 4);
+        FreePictureBuffers.push_back(buffer.data());
+    }
+    Jobs.clear();
+    NoMoreJobs = false;
+    WorkerError.clear();
+    Worker = std::thread(RunEncodingThread);
+}
+
+// Lets the thread finish what is queued and waits for it; returns its error.
+std::string StopEncodingThread() {
+    if (!Worker.joinable()) return {};
+    {
+        std::lock_guard<std::mutex> guard(JobLock);
+        NoMoreJobs = true;
+        JobsChanged.notify_all();
+    }
+    Worker.join();
+    return WorkerError;
+}
+
+bool QueueJob(EncodeJob job, std::string* error) {
+    std::lock_guard<std::mutex> guard(JobLock);
+    if (!WorkerError.empty()) {
+        *error = WorkerError;
+        if (job.picture) FreePictureBuffers.push_back(job.picture);
+        return false;
+    }
+    Jobs.push_back(std::move(job));
+    JobsChanged.notify_all();
+    return true;
+}
+
 } // namespace
 
 bool OpenVideoFile(const VideoFileSettings& settings, std::string* error) {
@@ -260,7 +392,7 @@ bool OpenVideoFile(const VideoFileSettings& settings, std::string* error) {
     Height = settings.height;
     Lossless = settings.lossless;
     NextPicture = NextSample = 0;
-    ConversionSeconds = EncodingSeconds = 0;
+    ConversionSeconds = EncodingSeconds = QueueWaitSeconds = 0;
     av_log_set_level(AV_LOG_ERROR);
 
     const AVOutputFormat* format = av_guess_format(nullptr, settings.path.c_str(), nullptr);
@@ -311,60 +443,35 @@ bool OpenVideoFile(const VideoFileSettings& settings, std::string* error) {
         AbandonVideoFile();
         return false;
     }
+    StartEncodingThread();
     return true;
 }
 
-bool WriteVideoPicture(const uint8_t* bgraBottomUp, std::string* error) {
+uint8_t* TakePictureBuffer() {
     auto start = SteadyClock::now();
-    int result = av_frame_make_writable(Picture);
-    if (result < 0) {
-        *error = "cannot allocate a picture: " + AvError(result);
-        return false;
-    }
-    const int rowBytes = Width * 4;
-    // OpenGL's rows run bottom to top: start at the last and step backwards.
-    const uint8_t* topRow = bgraBottomUp + static_cast<size_t>(Height - 1) * rowBytes;
-    if (Lossless) {
-        for (int y = 0; y < Height; ++y)
-            std::memcpy(Picture->data[0] + static_cast<size_t>(y) * Picture->linesize[0],
-                        topRow - static_cast<ptrdiff_t>(y) * rowBytes, rowBytes);
-    } else {
-        const uint8_t* sourceRows[1] = {topRow};
-        const int sourceStrides[1] = {-rowBytes};
-        sws_scale(Converter, sourceRows, sourceStrides, 0, Height, Picture->data, Picture->linesize);
-    }
-    Picture->pts = NextPicture++;
-    auto encodeStart = SteadyClock::now();
-    ConversionSeconds += std::chrono::duration<double>(encodeStart - start).count();
-    bool ok = Encode(VideoCodec, VideoStream, Picture, error);
-    EncodingSeconds += SecondsSince(encodeStart);
-    return ok;
+    std::unique_lock<std::mutex> guard(JobLock);
+    JobsChanged.wait(guard, [] { return !FreePictureBuffers.empty(); });
+    uint8_t* buffer = FreePictureBuffers.back();
+    FreePictureBuffers.pop_back();
+    QueueWaitSeconds += SecondsSince(start);
+    return buffer;
+}
+
+bool WriteVideoPicture(uint8_t* bgraBottomUp, std::string* error) {
+    return QueueJob(EncodeJob{bgraBottomUp, {}}, error);
 }
 
 bool WriteAudioSamples(const int16_t* samples, size_t frames, std::string* error) {
-    auto start = SteadyClock::now();
-    const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(samples)};
-    uint8_t** converted = nullptr;
-    int made = av_samples_alloc_array_and_samples(&converted, nullptr, 2, static_cast<int>(frames),
-                                                  AudioCodec->sample_fmt, 0);
-    if (made < 0) {
-        *error = "out of memory";
-        return false;
-    }
-    int count = swr_convert(Resampler, converted, static_cast<int>(frames), in, static_cast<int>(frames));
-    bool ok = count >= 0 && av_audio_fifo_write(SoundQueue, reinterpret_cast<void**>(converted), count) == count;
-    av_freep(&converted[0]);
-    av_freep(&converted);
-    if (!ok) {
-        *error = "cannot convert the audio samples";
-        return false;
-    }
-    ok = EncodeQueuedSound(false, error);
-    EncodingSeconds += SecondsSince(start);
-    return ok;
+    return QueueJob(EncodeJob{nullptr, std::vector<int16_t>(samples, samples + frames * 2)}, error);
 }
 
 bool FinishVideoFile(std::string* error) {
+    std::string failed = StopEncodingThread();
+    if (!failed.empty()) {
+        *error = failed;
+        AbandonVideoFile();
+        return false;
+    }
     auto start = SteadyClock::now();
     bool ok = EncodeQueuedSound(true, error) && Encode(AudioCodec, AudioStream, nullptr, error) &&
               Encode(VideoCodec, VideoStream, nullptr, error);
@@ -397,6 +504,7 @@ bool FinishVideoFile(std::string* error) {
 }
 
 void AbandonVideoFile() {
+    StopEncodingThread();
     FreeEverything();
     if (FileCreated) std::remove(WorkPath.c_str());
     FileCreated = false;
@@ -404,6 +512,7 @@ void AbandonVideoFile() {
 
 double VideoConversionSeconds() { return ConversionSeconds; }
 double VideoEncodingSeconds() { return EncodingSeconds; }
+double VideoQueueWaitSeconds() { return QueueWaitSeconds; }
 int64_t VideoPicturesWritten() { return NextPicture; }
 
 bool WritePngFile(const std::string& path, const uint8_t* rgb, int width, int height,

@@ -18,11 +18,19 @@ struct VideoFileSettings {
 // (one line, without the program's name) and leaves no file behind.
 bool OpenVideoFile(const VideoFileSettings& settings, std::string* error);
 
-// One picture as glReadPixels gives it with GL_BGRA: rows bottom to top,
-// 4 bytes a pixel, tightly packed. Its time is the next frame's.
-bool WriteVideoPicture(const uint8_t* bgraBottomUp, std::string* error);
+// Conversion, encoding and writing run on a thread of their own, so that
+// the next frame is drawn meanwhile. Pictures go through a few buffers:
+// take one, fill it, hand it over.
+//
+// A buffer for one picture as glReadPixels gives it with GL_BGRA: rows
+// bottom to top, 4 bytes a pixel, tightly packed. Waits while every buffer
+// is still being encoded.
+uint8_t* TakePictureBuffer();
+// Queues the filled buffer as the next picture. False (with the reason) once
+// the encoding thread has failed; the recording should then end.
+bool WriteVideoPicture(uint8_t* bgraBottomUp, std::string* error);
 
-// Interleaved 16-bit stereo at 48 kHz, appended to the audio track.
+// Interleaved 16-bit stereo at 48 kHz, appended to the audio track (copied).
 bool WriteAudioSamples(const int16_t* samples, size_t frames, std::string* error);
 
 // Drains the encoders, writes the container's index and gives the file its
@@ -32,10 +40,12 @@ bool FinishVideoFile(std::string* error);
 // Closes and removes whatever has been written (the temporary file).
 void AbandonVideoFile();
 
-// Seconds spent in colour conversion and in the encoders and the muxer, on
-// the caller's thread.
+// Seconds the encoding thread spent in colour conversion and in the encoders
+// and the muxer; they overlap the drawing. And the seconds the caller waited
+// for a free picture buffer.
 double VideoConversionSeconds();
 double VideoEncodingSeconds();
+double VideoQueueWaitSeconds();
 // Pictures written so far.
 int64_t VideoPicturesWritten();
 
