@@ -1,5 +1,5 @@
-# The real alefest binary run end to end: its window, first frame, endings
-# and the clipboard. It shares the display's clipboard with other tests, so
+# The real alefest binary run end to end: its window, first frame, endings,
+# the whole show (about four and a half minutes) and the clipboard. It shares the display's clipboard with other tests, so
 # those take turns (RESOURCE_LOCK).
 if(NOT ALEFEST_PLAYER_ONLY AND TARGET alefest AND TARGET frame_capture)
   find_package(X11 REQUIRED)
@@ -11,5 +11,5 @@ if(NOT ALEFEST_PLAYER_ONLY AND TARGET alefest AND TARGET frame_capture)
     ALEFEST_FRAME_CAPTURE="$<TARGET_FILE:frame_capture>")
   add_dependencies(app_demo_binary_e2e alefest frame_capture)
   gtest_discover_tests(app_demo_binary_e2e PROPERTIES LABELS app RESOURCE_LOCK x_clipboard
-                       TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+                       TIMEOUT 600 DISCOVERY_TIMEOUT 60)
 endif()

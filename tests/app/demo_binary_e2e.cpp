@@ -349,3 +349,51 @@ TEST_F(DemoBinary, WithoutADisplaySaysWhyOnOneLineAndExitsZero) {
 }
 
 } // namespace
+
+// The song ends the show: at its order 27, about four minutes after the
+// console handed over, the demo quits by itself with exit code 0, and no
+// rendering error was printed on the way.
+TEST_F(DemoBinary, TheShowEndsByItselfAtTheSongsOrderTwentySeven) {
+    const auto start = std::chrono::steady_clock::now();
+    DemoRun run = StartDemo("whole_show", {}, {{"LD_PRELOAD", ""}});
+    const int exitCode = WaitForExit(run, 480s);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(exitCode, 0);
+    // Console and show take about 240 s here; a loaded machine only adds
+    // start-up time, since the song sets the pace.
+    EXPECT_GT(seconds, 200) << "the show ended early";
+    EXPECT_LT(seconds, 360) << "the show did not end at order 27";
+    EXPECT_EQ(ReadFile(run.dir / "stdout"), "") << "no rendering errors";
+}
+
+// Esc, Alt+F4 and a close request still end the run in the middle of the show.
+TEST_F(DemoBinary, EscAltF4AndACloseRequestEndTheShowAtAnyMoment) {
+    struct Case {
+        const char* name;
+        const char* ending;
+        std::chrono::seconds into; // after the window appeared; the music starts near 18 s
+    };
+    const Case cases[] = {
+        {"show_esc", "Esc", 24s},
+        {"show_altf4", "Alt+F4", 31s},
+        {"show_close", "close request", 38s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoRun run = StartDemo(c.name, {}, {{"LD_PRELOAD", ""}});
+        Window window = FindDemoWindow(display, run.pid, 10s);
+        ASSERT_NE(window, None) << "the demo opened no window";
+        std::this_thread::sleep_for(c.into);
+        int status = 0;
+        const std::string ending = c.ending;
+        if (ending == "Esc")
+            RunCommand("xdotool windowfocus " + std::to_string(window) + " key Escape", &status);
+        else if (ending == "Alt+F4")
+            RunCommand("xdotool windowfocus " + std::to_string(window) + " key alt+F4", &status);
+        else
+            RequestClose(display, window);
+        EXPECT_EQ(WaitForExit(run, 10s), 0) << c.ending << " ends the show with exit code 0";
+        EXPECT_EQ(ReadFile(run.dir / "stdout"), "") << "no rendering errors";
+    }
+}
