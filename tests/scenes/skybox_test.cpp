@@ -1,0 +1,284 @@
+// The starfield skybox in a real OpenGL context: each face's corners where
+// the cube puts them with the picture's corners on them (read back through a
+// four-colour test picture, looking at each face in turn), the whole view
+// covered opaquely whatever the state, and the state left behind.
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "assets/embedded.h"
+#include "assets/textures.h"
+#include "scenes/skybox.h"
+#include "tests/support/gl_test_context.h"
+
+namespace {
+
+void SetDemoProjection() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(100.0, 1.3333333333333333, 1.0, 1000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+// The render state the demo sets once before its first frame.
+void SetStartupRenderState() {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    SetDemoProjection();
+    glEnable(GL_TEXTURE_2D);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glClearColor(0.1f, 0.0f, 0.1f, 0.9f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDepthMask(GL_FALSE);
+}
+
+// A 2 x 2 picture, one colour per corner of texture space: which corner of
+// the picture sits at a spot of the screen shows in that spot's colour.
+constexpr uint32_t CornerColour[2][2] = {
+    {0xFF0000FF, 0x00FF00FF}, // (s 0, t 0), (s 0, t 1): red, green
+    {0x0000FFFF, 0xFFFF00FF}, // (s 1, t 0), (s 1, t 1): blue, yellow
+};
+GLuint MakeCornerPicture() {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    unsigned char texels[16];
+    for (int t = 0; t < 2; ++t)
+        for (int s = 0; s < 2; ++s)
+            for (int k = 0; k < 4; ++k)
+                texels[4 * (2 * t + s) + k] = (CornerColour[s][t] >> (24 - 8 * k)) & 0xFF;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    return name;
+}
+
+class SkyboxTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(OpenTestGlContext()) << TestGlContextError();
+        SetStartupRenderState();
+        savedStarfield = StarfieldTexture;
+        StarfieldTexture = MakeCornerPicture();
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    void TearDown() override {
+        glDeleteTextures(1, &StarfieldTexture);
+        StarfieldTexture = savedStarfield;
+        SetDemoProjection();
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_FOG);
+        EXPECT_EQ(glGetError(), GL_NO_ERROR);
+    }
+    TextureId savedStarfield = 0;
+};
+
+struct Corner {
+    float s, t;
+    float x, y, z;
+};
+// The cube's faces corner by corner: the picture's corner (s, t) at the
+// cube's corner (x, y, z), half-size 120.
+const Corner Faces[6][4] = {
+    {{0, 0, 120, -120, -120}, {1, 0, -120, -120, -120}, {1, 1, -120, 120, -120}, {0, 1, 120, 120, -120}},
+    {{0, 0, 120, -120, 120}, {1, 0, 120, -120, -120}, {1, 1, 120, 120, -120}, {0, 1, 120, 120, 120}},
+    {{0, 0, -120, -120, 120}, {1, 0, 120, -120, 120}, {1, 1, 120, 120, 120}, {0, 1, -120, 120, 120}},
+    {{0, 0, -120, -120, -120}, {1, 0, -120, -120, 120}, {1, 1, -120, 120, 120}, {0, 1, -120, 120, -120}},
+    {{0, 1, -120, 120, -120}, {0, 0, -120, 120, 120}, {1, 0, 120, 120, 120}, {1, 1, 120, 120, -120}},
+    {{0, 0, -120, -120, -120}, {0, 1, -120, -120, 120}, {1, 1, 120, -120, 120}, {1, 0, 120, -120, -120}},
+};
+
+TEST_F(SkyboxTest, EveryFaceShowsThePictureWithItsCornersOnTheCubes) {
+    // The cube stands 40 units in front of the eye. To see each face, even
+    // those behind or beside the eye, the test turns the projection towards
+    // it (the routine only ever loads the modelview matrix); then a spot on
+    // the way from the face's centre to each corner must show that corner's
+    // colour of the picture.
+    for (int f = 0; f < 6; ++f) {
+        SCOPED_TRACE(testing::Message() << "face " << f + 1);
+        double cx = 0, cy = 0, cz = 0;
+        for (const Corner& c : Faces[f]) {
+            cx += c.x / 4.0;
+            cy += c.y / 4.0;
+            cz += (c.z - 40) / 4.0;
+        }
+        const bool vertical = std::fabs(cy) > 100;
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(100.0, 1.3333333333333333, 1.0, 1000.0);
+        gluLookAt(0, 0, 0, cx, cy, cz, 0, vertical ? 0 : 1, vertical ? -1 : 0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glClear(GL_COLOR_BUFFER_BIT);
+        DrawSkybox();
+        const TestFrame frame = ReadTestFrame();
+
+        GLdouble model[16], projection[16];
+        GLint viewport[4];
+        glLoadIdentity();
+        glGetDoublev(GL_MODELVIEW_MATRIX, model);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        for (const Corner& c : Faces[f]) {
+            // 60 % of the way out, so the spot is on this face and well
+            // inside the picture's corner texel.
+            const double x = cx + 0.6 * (c.x - cx), y = cy + 0.6 * (c.y - cy),
+                         z = cz + 0.6 * (c.z - 40 - cz);
+            GLdouble wx, wy, wz;
+            ASSERT_TRUE(gluProject(x, y, z, model, projection, viewport, &wx, &wy, &wz));
+            ASSERT_TRUE(wx > 0 && wx < TestFrameWidth && wy > 0 && wy < TestFrameHeight)
+                << "spot off screen at " << wx << ", " << wy;
+            const uint32_t pixel = TestFramePixel(frame, static_cast<int>(wx),
+                                                  TestFrameHeight - 1 - static_cast<int>(wy));
+            EXPECT_EQ(pixel >> 8, CornerColour[static_cast<int>(c.s)][static_cast<int>(c.t)] >> 8)
+                << "corner (" << c.x << ", " << c.y << ", " << c.z << ") picture corner (" << c.s
+                << ", " << c.t << ")";
+        }
+    }
+}
+
+TEST_F(SkyboxTest, FarFaceStandsOneHundredAndSixtyUnitsAway) {
+    // Looking straight ahead the far face fills the middle of the view; its
+    // right edge (x = 120 at z = -160 in eye space) is where the picture's
+    // lower left corner gives way to the right face's lower right corner.
+    DrawSkybox();
+    const TestFrame frame = ReadTestFrame();
+    const double f = 1.0 / std::tan(50.0 * 3.14159265358979323846 / 180.0);
+    const double edgeX = 512.0 * (1.0 + f * 0.75 * 120.0 / 160.0);
+    const int row = static_cast<int>(384.0 * (1.0 - f * -60.0 / 160.0)); // from the top
+    int change = -1;
+    for (int x = 512; x + 1 < TestFrameWidth; ++x) {
+        if (TestFramePixel(frame, x, row) >> 8 != CornerColour[0][0] >> 8) {
+            change = x;
+            break;
+        }
+    }
+    EXPECT_NEAR(change, edgeX, 1.5);
+    EXPECT_EQ(TestFramePixel(frame, change + 2, row) >> 8, CornerColour[1][0] >> 8);
+}
+
+TEST_F(SkyboxTest, CoversTheWholeViewOpaqueUnlitAndWithoutDepthTestWhateverIsOn) {
+    struct Case {
+        const char* state;
+        bool blend, lighting, depthTest, texturing;
+    };
+    const Case cases[] = {
+        {"start-up state", true, false, false, true},
+        {"nothing on", false, false, false, false},
+        {"blending, lighting and depth test on", true, true, true, true},
+        {"depth test over a near depth buffer", false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+        glClearDepth(0.0); // nothing would pass a depth test
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClearDepth(1.0);
+        glDepthMask(GL_FALSE);
+        c.blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        c.lighting ? glEnable(GL_LIGHTING) : glDisable(GL_LIGHTING);
+        c.depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+        c.texturing ? glEnable(GL_TEXTURE_2D) : glDisable(GL_TEXTURE_2D);
+        glColor4f(0.3f, 0.2f, 0.1f, 0.25f);
+        DrawSkybox();
+        const TestFrame frame = ReadTestFrame();
+        // Every pixel is one of the picture's four colours, unblended and
+        // unlit: nothing of the grey ground shows through.
+        int other = 0;
+        for (int y = 0; y < frame.height; y += 3)
+            for (int x = 0; x < frame.width; x += 3) {
+                const uint32_t p = TestFramePixel(frame, x, y) >> 8;
+                bool corner = false;
+                for (const auto& column : CornerColour)
+                    for (uint32_t colour : column)
+                        corner = corner || p == colour >> 8;
+                other += !corner;
+            }
+        EXPECT_EQ(other, 0);
+        // The enable flags come back as they were.
+        EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, c.blend);
+        EXPECT_EQ(glIsEnabled(GL_LIGHTING) == GL_TRUE, c.lighting);
+        EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST) == GL_TRUE, c.depthTest);
+        EXPECT_EQ(glIsEnabled(GL_TEXTURE_2D) == GL_TRUE, c.texturing);
+        // The colour stays opaque white and the picture stays bound.
+        GLfloat colour[4];
+        glGetFloatv(GL_CURRENT_COLOR, colour);
+        EXPECT_EQ(std::vector<GLfloat>(colour, colour + 4), (std::vector<GLfloat>{1, 1, 1, 1}));
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(static_cast<GLuint>(bound), StarfieldTexture);
+    }
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+}
+
+TEST_F(SkyboxTest, KeepsTheCallersMatrixAndRepeatsTheTextureBoundOnEntry) {
+    GLuint before = 0;
+    glGenTextures(1, &before);
+    glBindTexture(GL_TEXTURE_2D, before);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    const GLfloat caller[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 5, 6, 7, 1};
+    glLoadMatrixf(caller);
+    GLint depthBefore = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthBefore);
+
+    DrawSkybox();
+
+    GLfloat m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    EXPECT_EQ(std::memcmp(m, caller, sizeof m), 0);
+    GLint depth = 0, attributes = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attributes);
+    EXPECT_EQ(depth, depthBefore);
+    EXPECT_EQ(attributes, 0);
+    // The repeat went to the texture that was bound before the call ...
+    GLint s = 0, t = 0;
+    glBindTexture(GL_TEXTURE_2D, before);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &s);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &t);
+    EXPECT_EQ(s, GL_REPEAT);
+    EXPECT_EQ(t, GL_REPEAT);
+    // ... and the starfield keeps the modes it was made with.
+    glBindTexture(GL_TEXTURE_2D, StarfieldTexture);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &s);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &t);
+    EXPECT_EQ(s, GL_CLAMP);
+    EXPECT_EQ(t, GL_CLAMP);
+    glDeleteTextures(1, &before);
+    glLoadIdentity();
+}
+
+TEST_F(SkyboxTest, RealStarfieldPictureForReview) {
+    // The real picture, as the opening shows it behind the dots.
+    glDeleteTextures(1, &StarfieldTexture);
+    StarfieldTexture = CreateTextureFromMemory(StarfieldPicture, StarfieldPictureSize);
+    ASSERT_NE(StarfieldTexture, 0u);
+    SetStartupRenderState();
+    DrawSkybox();
+    const TestFrame frame = ReadTestFrame();
+    // Mostly black sky with scattered light stars, and no clear colour left.
+    int stars = 0, ground = 0;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const uint32_t p = TestFramePixel(frame, x, y);
+            const int r = p >> 24, g = (p >> 16) & 0xFF, b = (p >> 8) & 0xFF;
+            stars += r + g + b > 300;
+            ground += r + g + b < 60;
+        }
+    EXPECT_GT(stars, 500);
+    EXPECT_GT(ground, frame.width * frame.height * 8 / 10);
+    EXPECT_TRUE(WriteTestFramePng(frame, TestOutputPath("skybox_starfield.png")));
+}
+
+} // namespace
