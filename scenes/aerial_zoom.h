@@ -6,6 +6,12 @@
 // title texts of orders 2 and 3, the globe, the head grid).
 extern float SceneDepth;
 
+// Both draw one huge square at SceneDepth + depthOffset - 40, facing the
+// viewer, added to the frame; they leave blending off, the modelview matrix
+// the identity and everything else as they found it.
+
+// The region through a white haze (fog on only while it is drawn).
 void DrawAerialFar(float depthOffset);
-// Level 3 shows the districts, level 2 the streets, 6 units lower.
+// Level 2 shows the streets, 6 units lower; any other level (the show passes
+// 3) the districts. No fog.
 void DrawAerialNear(float depthOffset, int level);

@@ -1,0 +1,313 @@
+// The aerial zoom's two routines in a real OpenGL context: where each puts
+// its square for a given SceneDepth (through feedback, in an orthographic view
+// where window coordinates turn straight back into eye coordinates), what it
+// adds to the frame through its fog, the render state it leaves, and the real
+// pictures coming up out of the haze.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "assets/textures.h"
+#include "scenes/aerial_zoom.h"
+#include "tests/support/gl_test_context.h"
+#include "tests/text/tile_feedback.h"
+
+namespace {
+
+// The orthographic box |x|, |y|, |z| <= 128 of eye space fills the viewport.
+constexpr double EyeBox = 128.0;
+
+void SetEyeBoxProjection() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-EyeBox, EyeBox, -EyeBox, EyeBox, -EyeBox, EyeBox);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+struct Corner {
+    double x, y, z, s, t;
+};
+
+Corner EyeCorner(const FeedbackVertex& v) {
+    return {(v.x / 512.0 - 1.0) * EyeBox, (v.y / 384.0 - 1.0) * EyeBox, -(2.0 * v.z - 1.0) * EyeBox,
+            v.s, v.t};
+}
+
+enum class Routine { Far, District, Streets };
+
+const char* NameOf(Routine routine) {
+    switch (routine) {
+    case Routine::Far:
+        return "far (-17)";
+    case Routine::District:
+        return "near (-40, 3)";
+    default:
+        return "near (-55, 2)";
+    }
+}
+
+// Each routine with the offsets the show passes.
+void Draw(Routine routine) {
+    switch (routine) {
+    case Routine::Far:
+        DrawAerialFar(-17);
+        break;
+    case Routine::District:
+        DrawAerialNear(-40, 3);
+        break;
+    case Routine::Streets:
+        DrawAerialNear(-55, 2);
+        break;
+    }
+}
+
+GLuint MakeSolidTexture(unsigned char r, unsigned char g, unsigned char b) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    const unsigned char pixel[4] = {r, g, b, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return name;
+}
+
+// The frame loop's start-up render state: additive blending, the show's
+// projection, texturing, no depth writes; fog and depth test off.
+void SetStartupState() {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    SetDemoProjection();
+    glEnable(GL_TEXTURE_2D);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_FOG);
+    glDisable(GL_DEPTH_TEST);
+}
+
+class AerialZoomTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(OpenTestGlContext()) << TestGlContextError();
+        saved = {AerialRegionTexture, AerialDistrictTexture, AerialStreetsTexture};
+        savedDepth = SceneDepth;
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_FOG);
+    }
+    void TearDown() override {
+        AerialRegionTexture = saved[0];
+        AerialDistrictTexture = saved[1];
+        AerialStreetsTexture = saved[2];
+        SceneDepth = savedDepth;
+        SetDemoProjection();
+        EXPECT_EQ(glGetError(), GL_NO_ERROR);
+    }
+    std::vector<TextureId> saved;
+    float savedDepth = 0;
+};
+
+TEST_F(AerialZoomTest, SceneDepthStartsAtZero) {
+    EXPECT_EQ(savedDepth, 0.0f);
+}
+
+TEST_F(AerialZoomTest, SquareSitsAtSceneDepthPlusOffsetUprightAndUnmirrored) {
+    // z is SceneDepth + offset - 40: SceneDepth - 57 for the region,
+    // - 80 for the districts, - 95 for the streets, which also sit 6 lower.
+    // The region's last frame comes just below 55, two units from the eye.
+    struct Case {
+        Routine routine;
+        float depth;
+        double y, z;
+    };
+    const Case cases[] = {
+        {Routine::Far, 30.0f, 0, 30.0f - 57.0},       {Routine::Far, 38.6f, 0, 38.6f - 57.0},
+        {Routine::Far, 54.99f, 0, 54.99f - 57.0},     {Routine::District, 55.0f, 0, 55.0 - 80.0},
+        {Routine::District, 74.9f, 0, 74.9f - 80.0},  {Routine::Streets, 75.0f, -6, 75.0 - 95.0},
+        {Routine::Streets, 90.25f, -6, 90.25 - 95.0}, {Routine::District, 90.25f, 0, 90.25 - 80.0},
+    };
+    SetEyeBoxProjection();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << NameOf(c.routine) << " at SceneDepth " << c.depth);
+        SceneDepth = c.depth;
+        bool whole = false;
+        auto quads = CaptureTiles([&] { Draw(c.routine); }, &whole);
+        ASSERT_TRUE(whole);
+        ASSERT_EQ(quads.size(), 1u);
+        EXPECT_EQ(SceneDepth, c.depth) << "the routines only read the depth";
+        for (const FeedbackVertex& v : quads[0].corner) {
+            const Corner e = EyeCorner(v);
+            // s = 0 on the left, t = 0 at the bottom: the picture upright.
+            EXPECT_NEAR(e.x, v.s == 0 ? -40.0 : 40.0, 1e-3);
+            EXPECT_NEAR(e.y, c.y + (v.t == 0 ? -40.0 : 40.0), 1e-3);
+            EXPECT_NEAR(e.z, c.z, 1e-3);
+            EXPECT_TRUE((v.s == 0 || v.s == 1) && (v.t == 0 || v.t == 1));
+            EXPECT_TRUE(v.r == 1 && v.g == 1 && v.b == 1 && v.a == 1);
+        }
+    }
+}
+
+TEST_F(AerialZoomTest, EachRoutineLeavesBlendingOffAndTheRestAsFound) {
+    const GLfloat oddFog[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    for (Routine routine : {Routine::Far, Routine::District, Routine::Streets}) {
+        for (bool blend : {false, true}) {
+            for (bool fog : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << NameOf(routine) << " blend " << blend << " fog " << fog);
+                SceneDepth = 40;
+                blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+                fog ? glEnable(GL_FOG) : glDisable(GL_FOG);
+                glBlendFunc(GL_ONE, GL_ZERO);
+                glFogf(GL_FOG_DENSITY, 0.3f);
+                glFogfv(GL_FOG_COLOR, oddFog);
+                glFogf(GL_FOG_START, 2.0f);
+                glFogf(GL_FOG_END, 9.0f);
+                glColor4f(0.2f, 0.3f, 0.4f, 0.5f);
+                glBindTexture(GL_TEXTURE_2D, 555);
+                glLoadIdentity();
+                glTranslatef(1, 2, 3);
+                Draw(routine);
+
+                EXPECT_FALSE(glIsEnabled(GL_BLEND));
+                EXPECT_EQ(glIsEnabled(GL_FOG) == GL_TRUE, fog);
+                GLint source = 0, destination = 0, texture = 0, attribs = -1, matrices = 0;
+                glGetIntegerv(GL_BLEND_SRC, &source);
+                glGetIntegerv(GL_BLEND_DST, &destination);
+                glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+                glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attribs);
+                glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &matrices);
+                EXPECT_EQ(source, GL_ONE);
+                EXPECT_EQ(destination, GL_ZERO);
+                EXPECT_EQ(texture, 555);
+                EXPECT_EQ(attribs, 0);
+                EXPECT_EQ(matrices, 1);
+                GLfloat density = 0, start = 0, end = 0, colour[4], fogColour[4], m[16];
+                glGetFloatv(GL_FOG_DENSITY, &density);
+                glGetFloatv(GL_FOG_START, &start);
+                glGetFloatv(GL_FOG_END, &end);
+                glGetFloatv(GL_FOG_COLOR, fogColour);
+                glGetFloatv(GL_CURRENT_COLOR, colour);
+                glGetFloatv(GL_MODELVIEW_MATRIX, m);
+                EXPECT_EQ(density, 0.3f);
+                EXPECT_EQ(start, 2.0f);
+                EXPECT_EQ(end, 9.0f);
+                for (int i = 0; i < 4; ++i)
+                    EXPECT_NEAR(fogColour[i], oddFog[i], 1e-6);
+                EXPECT_NEAR(colour[0], 0.2f, 1e-6);
+                EXPECT_NEAR(colour[3], 0.5f, 1e-6);
+                for (int i = 0; i < 16; ++i)
+                    EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << "element " << i;
+            }
+        }
+    }
+}
+
+TEST_F(AerialZoomTest, RegionComesOutOfWhiteHazeAndTheCloseLevelsAreClear) {
+    // A plain picture of colour c: in the middle of the screen the region
+    // shows f c + (1 - f) white with f = exp(-0.02 d) at eye distance d, added
+    // to what the frame held; the close levels show c unfogged, even where
+    // the caller left fog on (the show never does; the density is theirs).
+    const unsigned char c[3] = {0, 128, 64};
+    AerialRegionTexture = MakeSolidTexture(c[0], c[1], c[2]);
+    AerialDistrictTexture = MakeSolidTexture(c[0], c[1], c[2]);
+    AerialStreetsTexture = MakeSolidTexture(c[0], c[1], c[2]);
+    SetStartupState();
+    struct Case {
+        Routine routine;
+        float depth;
+        double background; // grey the frame was cleared to
+        double fog;        // picture share f; 1 is unfogged
+    };
+    const Case cases[] = {
+        {Routine::Far, 30.0f, 0.0, std::exp(-0.02 * 27)},
+        {Routine::Far, 40.0f, 0.0, std::exp(-0.02 * 17)},
+        {Routine::Far, 54.7f, 0.0, std::exp(-0.02 * (57 - 54.7))},
+        {Routine::Far, 45.0f, 0.2, std::exp(-0.02 * 12)},
+        {Routine::District, 60.0f, 0.0, 1.0},
+        {Routine::District, 70.0f, 0.2, 1.0},
+        {Routine::Streets, 80.0f, 0.0, 1.0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << NameOf(k.routine) << " at SceneDepth " << k.depth);
+        SceneDepth = k.depth;
+        glClearColor(k.background, k.background, k.background, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        Draw(k.routine);
+        const uint32_t pixel = TestFramePixel(ReadTestFrame(), 512, 384);
+        for (int i = 0; i < 3; ++i) {
+            const double picture = k.fog * c[i] / 255.0 + (1 - k.fog);
+            const double expected = std::min(1.0, picture + k.background) * 255.0;
+            EXPECT_NEAR(static_cast<double>((pixel >> (24 - 8 * i)) & 0xFF), expected, 3.0)
+                << "channel " << i;
+        }
+    }
+    GLuint names[3] = {AerialRegionTexture, AerialDistrictTexture, AerialStreetsTexture};
+    glDeleteTextures(3, names);
+}
+
+// The real pictures, as the show creates them.
+class RealAerialTest : public AerialZoomTest {
+  protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(OpenTestGlContext()) << TestGlContextError();
+        CreateSceneTextures();
+        LoadGlyphTextures();
+    }
+    void SetUp() override {
+        AerialZoomTest::SetUp();
+        ASSERT_NE(AerialRegionTexture, 0u);
+        ASSERT_NE(AerialDistrictTexture, 0u);
+        ASSERT_NE(AerialStreetsTexture, 0u);
+        SetStartupState();
+        glClearColor(0, 0, 0, 1);
+    }
+};
+
+TEST_F(RealAerialTest, TheDiveFromTheHazeToTheStreets) {
+    struct Shot {
+        Routine routine;
+        float depth;
+        const char* name;
+    };
+    // The frames the show passes through, the region's last one included.
+    const Shot shots[] = {
+        {Routine::Far, 30.0f, "aerial-far-30.png"},
+        {Routine::Far, 45.0f, "aerial-far-45.png"},
+        {Routine::Far, 54.9f, "aerial-far-54.9.png"},
+        {Routine::District, 55.2f, "aerial-district-55.2.png"},
+        {Routine::District, 74.9f, "aerial-district-74.9.png"},
+        {Routine::Streets, 75.05f, "aerial-streets-75.png"},
+        {Routine::Streets, 85.0f, "aerial-streets-85.png"},
+    };
+    std::vector<int> darkest;
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        SceneDepth = shot.depth;
+        glClear(GL_COLOR_BUFFER_BIT);
+        Draw(shot.routine);
+        const TestFrame frame = ReadTestFrame();
+        EXPECT_TRUE(WriteTestFramePng(frame, TestOutputPath(shot.name)));
+        // The darkest pixel of the middle of the screen (seen from 27 units
+        // the square leaves a strip at either side).
+        int low = 255;
+        for (int y = 0; y < TestFrameHeight; y += 3)
+            for (int x = 100; x < TestFrameWidth - 100; x += 3) {
+                const uint32_t p = TestFramePixel(frame, x, y);
+                low = std::min<int>(low, std::min({p >> 24, (p >> 16) & 0xFF, (p >> 8) & 0xFF}));
+            }
+        darkest.push_back(low);
+    }
+    // At 30 the haze lifts every pixel to at least (1 - exp(-0.54)) white;
+    // close up the city's dark parts show through.
+    EXPECT_GE(darkest[0], 100);
+    EXPECT_LT(darkest[2], 60);
+    for (size_t i = 3; i < darkest.size(); ++i)
+        EXPECT_LT(darkest[i], 40) << shots[i].name;
+}
+
+} // namespace
