@@ -91,4 +91,5 @@ struct ChannelState {
     int8_t fineVolumeSlideMemory;
     uint8_t finePortamentoUpMemory;
     uint8_t finePortamentoDownMemory;
+    uint8_t tremorMuted; // the last tremor step silenced the note
 };

@@ -1,8 +1,14 @@
 #include "player/effects.h"
 
 #include "player/envelope.h"
+#include "player/mixer.h"
 #include "player/pitch.h"
+#include "player/quirks.h"
 #include "player/sequencer.h"
+
+static bool Quirk(const SongState& song, uint32_t quirk) {
+    return (song.quirks & quirk) != 0;
+}
 
 // Everything one channel's handlers work on during one tick.
 struct TickContext {
@@ -73,11 +79,55 @@ int32_t WaveValue(uint8_t& position, uint8_t speed, uint8_t depth, uint8_t wavef
     return (value * int8_t(depth)) >> 5;
 }
 
+// The tracker's vibrato wave, 255 x sin(pi x i / 32), half a wave.
+static const uint8_t VibratoSine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
+                                        224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
+                                        212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
+
 static void VibratoStep(TickContext& t) {
     ChannelState& c = t.channel;
-    c.pitchOffset =
-        WaveValue(c.vibratoPosition, c.vibratoSpeed, c.vibratoDepth, c.waveformControl & 15) >> 1;
+    if (Quirk(t.song, ShallowVibrato)) {
+        c.pitchOffset =
+            WaveValue(c.vibratoPosition, c.vibratoSpeed, c.vibratoDepth, c.waveformControl & 15) >>
+            1;
+    } else {
+        // The tracker swings the period by (wave x depth) >> 5 on a wave of
+        // +-255, lengthening it (lowering the pitch) in the first half.
+        int32_t p = c.vibratoPosition & 63;
+        int32_t value;
+        switch (c.waveformControl & 3) {
+        case 0:
+            value = p < 32 ? VibratoSine[p] : -VibratoSine[p - 32];
+            break;
+        case 1:
+            value = 255 - (510 * p) / 63;
+            break;
+        default:
+            value = p < 32 ? 255 : -255;
+            break;
+        }
+        c.vibratoPosition = uint8_t((p + c.vibratoSpeed) & 63);
+        int32_t delta = (value * int8_t(c.vibratoDepth)) >> 5;
+        // A longer period is a lower pitch: on the linear table the pitch
+        // offset counts the other way round.
+        c.pitchOffset = (t.song.frequencyFlags & 1) ? -delta : delta;
+    }
     c.updateFlags |= FrequencyFlag;
+}
+
+// The vibrato's first-tick step. The tracker leaves the tick that starts a
+// note at the note's own pitch, and on the first tick of a later row it
+// bends the pitch by the wave where it stands, moving on only on the ticks
+// after.
+static void VibratoFirstStep(TickContext& t) {
+    if (Quirk(t.song, ShallowVibrato)) {
+        VibratoStep(t);
+        return;
+    }
+    if (t.channel.updateFlags & TriggerFlag) return;
+    uint8_t position = t.channel.vibratoPosition;
+    VibratoStep(t);
+    t.channel.vibratoPosition = position;
 }
 
 static void TremoloStep(TickContext& t) {
@@ -112,13 +162,19 @@ static void TremorStep(TickContext& t) {
     ChannelState& c = t.channel;
     c.updateFlags |= VolumeFlag;
     uint8_t count = c.tremorCounter;
-    if (count > c.tremorOn) c.volumeOffset = -c.volume;
+    c.tremorMuted = count > c.tremorOn;
+    if (c.tremorMuted) c.volumeOffset = -c.volume;
     c.tremorCounter = count > c.tremorOn + c.tremorOff ? 0 : uint8_t(count + 1);
 }
 
 static void ArpeggioStep(TickContext& t) {
     ChannelState& c = t.channel;
-    uint32_t phase = uint32_t(t.song.tick) % 3;
+    // The tracker counts the ticks left in the row: at speed 3 and 6 the
+    // arpeggio goes 0, +y, +x.
+    uint32_t tick = uint32_t(t.song.tick);
+    uint32_t speed = uint32_t(t.song.speed);
+    uint32_t phase =
+        Quirk(t.song, ArpeggioByTick) || speed == 0 ? tick % 3 : (speed - tick % speed) % 3;
     int32_t semitones = phase == 1 ? t.x : phase == 2 ? t.y : 0;
     if (t.song.frequencyFlags & 1) {
         c.pitchOffset = semitones * 64;
@@ -201,6 +257,35 @@ static void RestartNoteState(ChannelState& c) {
     if ((c.waveformControl >> 4) < 4) c.tremoloPosition = 0;
 }
 
+// The key is released: the envelopes go past their sustain and the fadeout
+// starts. The tracker silences a note without volume envelope by its volume,
+// which the cell and later rows may set again.
+static void ReleaseKey(TickContext& t) {
+    ChannelState& c = t.channel;
+    // The key-off byte counts releases; it stays non-zero however many come.
+    if (c.keyOff < 255) c.keyOff += 1;
+    if (!Quirk(t.song, KeyOffSilencesEnvelopeless) && !(t.instrument.volumeType & EnvelopeOn)) {
+        c.volume = 0;
+        c.updateFlags |= VolumeFlag;
+    }
+}
+
+// The fadeout of a released key, one tick's worth. The tracker fades only
+// notes with a volume envelope.
+static void FadeOut(TickContext& t) {
+    ChannelState& c = t.channel;
+    if (!c.keyOff) return;
+    if (!Quirk(t.song, KeyOffSilencesEnvelopeless) && !(t.instrument.volumeType & EnvelopeOn))
+        return;
+    uint16_t fadeout = t.instrument.fadeout;
+    c.fadeoutLevel = c.fadeoutLevel > fadeout ? c.fadeoutLevel - fadeout : 0;
+    c.updateFlags |= VolumeFlag;
+}
+
+static void KeyOffLater(TickContext& t) {
+    if (!Quirk(t.song, KeyOffOnFirstTick) && t.song.tick == t.cell.parameter) ReleaseKey(t);
+}
+
 // ---- Volume column ----
 
 static void VolumeColumnFirstTick(TickContext& t) {
@@ -210,6 +295,8 @@ static void VolumeColumnFirstTick(TickContext& t) {
         c.volume = v - 16;
     } else if (v < 0x60) {
         // nothing
+    } else if (v < 0x80 && !Quirk(t.song, VolumeColumnSlideOnFirstTick)) {
+        // The tracker slides 6x and 7x on later ticks only.
     } else if (v < 0x70 || (v >= 0x80 && v < 0x90)) {
         c.volume = Bounded(int64_t(c.volume) - y);
     } else if (v < 0x80 || (v >= 0x90 && v < 0xA0)) {
@@ -285,7 +372,7 @@ static void VibratoFirst(TickContext& t) {
     ChannelState& c = t.channel;
     if (t.x > 0) c.vibratoSpeed = t.x;
     if (t.y > 0) c.vibratoDepth = t.y;
-    VibratoStep(t);
+    VibratoFirstStep(t);
 }
 
 static void TonePortamentoSlideFirst(TickContext& t) {
@@ -297,7 +384,7 @@ static void TonePortamentoSlideFirst(TickContext& t) {
 
 static void VibratoSlideFirst(TickContext& t) {
     if (t.cell.parameter) t.channel.volumeSlideMemory = t.cell.parameter;
-    VibratoStep(t);
+    VibratoFirstStep(t);
 }
 
 static void TremoloFirst(TickContext& t) {
@@ -314,6 +401,19 @@ static void SetPanningFirst(TickContext& t) {
 static void SampleOffsetFirst(TickContext& t) {
     ChannelState& c = t.channel;
     if (t.cell.parameter) c.offsetMemory = t.cell.parameter * 256;
+    if (!Quirk(t.song, OffsetPastEndRewinds)) {
+        // The tracker applies the offset to the row's note only. A note
+        // started at or beyond the sample's end stops at once: the channel
+        // moves on to a voice without sound, and what played fades out.
+        if (!(c.updateFlags & TriggerFlag)) return;
+        if (uint32_t(c.offsetMemory) < t.sample->length) {
+            c.voice->startOffset = c.offsetMemory;
+        } else {
+            c.updateFlags &= uint8_t(~TriggerFlag);
+            c.voice = StartVoice(t.song.voices, c.voice, EmptySample);
+        }
+        return;
+    }
     uint64_t end = uint64_t(t.sample->loopStart) + t.sample->loopLength;
     if (uint64_t(c.offsetMemory) < end) {
         c.voice->startOffset = c.offsetMemory;
@@ -352,6 +452,7 @@ static void PatternBreakFirst(TickContext& t) {
 }
 
 static void SpeedFirst(TickContext& t) {
+    if (t.cell.parameter == 0 && !Quirk(t.song, SpeedZeroPlays)) return;
     if (t.cell.parameter < 32) {
         t.song.speed = t.cell.parameter;
     } else {
@@ -360,7 +461,9 @@ static void SpeedFirst(TickContext& t) {
 }
 
 static void GlobalVolumeFirst(TickContext& t) {
-    t.song.GlobalVolume = t.cell.parameter;
+    int32_t g = t.cell.parameter;
+    if (!Quirk(t.song, GlobalVolumeByRow) && g > 64) g = 64;
+    t.song.GlobalVolume = g;
 }
 
 static void GlobalVolumeSlideFirst(TickContext& t) {
@@ -385,11 +488,18 @@ static void RetriggerFirst(TickContext& t) {
 }
 
 static void TremorFirst(TickContext& t) {
+    ChannelState& c = t.channel;
     if (t.cell.parameter) {
-        t.channel.tremorOn = t.x;
-        t.channel.tremorOff = t.y;
+        c.tremorOn = t.x;
+        c.tremorOff = t.y;
     }
-    TremorStep(t);
+    if (Quirk(t.song, TremorOnFirstTick)) {
+        TremorStep(t);
+        return;
+    }
+    // The tracker's first tick keeps what the last step left.
+    c.updateFlags |= VolumeFlag;
+    if (c.tremorMuted) c.volumeOffset = -c.volume;
 }
 
 static void ExtraFinePortamentoFirst(TickContext& t) {
@@ -422,9 +532,23 @@ static void VibratoWaveformFirst(TickContext& t) {
 }
 
 static void SetFinetuneFirst(TickContext& t) {
-    // The finetune belongs to the sample and stays for its later notes. The
-    // shared stand-in for a missing sample is never changed.
-    if (t.sample != EmptySample) t.sample->finetune = int8_t(t.y);
+    if (Quirk(t.song, RawFinetuneCommand)) {
+        // The finetune belongs to the sample and stays for its later notes.
+        // The shared stand-in for a missing sample is never changed.
+        if (t.sample != EmptySample) t.sample->finetune = int8_t(t.y);
+        return;
+    }
+    // The tracker's E5x is a finetune of (x - 8) x 16 for the row's note.
+    ChannelState& c = t.channel;
+    const PatternCell& cell = t.cell;
+    if (cell.note < 1 || cell.note > 96) return;
+    c.notePeriod = NotePeriod(t.song, c.note, (int32_t(t.y) - 8) * 16);
+    bool tonePortamento = cell.effect == 3 || cell.effect == 5 || cell.volume >= 0xF0;
+    if (tonePortamento) {
+        c.portamentoTarget = c.notePeriod;
+    } else {
+        c.period = c.notePeriod;
+    }
 }
 
 static void PatternLoopFirst(TickContext& t) {
@@ -573,7 +697,9 @@ static void VibratoSlideLater(TickContext& t) {
 static void GlobalVolumeSlideLater(TickContext& t) {
     SongState& s = t.song;
     uint8_t x = s.globalVolumeSlideMemory >> 4, y = s.globalVolumeSlideMemory & 15;
-    s.GlobalVolume = Bounded(int64_t(s.GlobalVolume) + (x > 0 ? x : -y));
+    int32_t g = Bounded(int64_t(s.GlobalVolume) + (x > 0 ? x : -y));
+    if (!Quirk(s, GlobalVolumeByRow)) g = g < 0 ? 0 : g > 64 ? 64 : g;
+    s.GlobalVolume = g;
 }
 
 static void PanningSlideLater(TickContext& t) {
@@ -658,7 +784,7 @@ static const EffectHandler LaterTick[0x1E] = {
     GlobalVolumeSlideLater,   // H
     Nothing,                  // 0x12
     Nothing,                  // 0x13
-    Nothing,                  // K
+    KeyOffLater,              // K
     Nothing,                  // L
     Nothing,                  // 0x16
     Nothing,                  // 0x17
@@ -721,6 +847,12 @@ static void RowTickChannel(SongState& song, ChannelState& c, const PatternCell& 
         if (!tonePortamento) c.period = c.notePeriod;
         c.updateFlags |= TriggerFlag;
     }
+    bool demoKeyOff = Quirk(song, KeyOffSilencesEnvelopeless);
+    bool release = cell.note >= 97 ||
+                   (cell.effect == 0x14 && (Quirk(song, KeyOffOnFirstTick) || cell.parameter == 0));
+    // The tracker releases the key before the cell's instrument number,
+    // volume column and effects act on the channel.
+    if (release && !demoKeyOff) ReleaseKey(t);
     if (cell.instrument) {
         c.volume = sample->volume;
         c.panning = sample->panning;
@@ -730,17 +862,14 @@ static void RowTickChannel(SongState& song, ChannelState& c, const PatternCell& 
         c.updateFlags |= VolumeFlag | PanningFlag;
     }
     VolumeColumnFirstTick(t);
-    // The key-off byte counts releases; it stays non-zero however many come.
-    if ((cell.note >= 97 || cell.effect == 0x14) && c.keyOff < 255) c.keyOff += 1;
+    if (release && demoKeyOff) ReleaseKey(t);
     if (instrument.volumeType & EnvelopeOn) {
         StepEnvelope(c, instrument, VolumeEnvelope);
-    } else if (c.keyOff) {
+    } else if (c.keyOff && demoKeyOff) {
         c.volumeEnvelopeLevel = 0;
     }
     if (instrument.panningType & EnvelopeOn) StepEnvelope(c, instrument, PanningEnvelope);
-    if (c.keyOff)
-        c.fadeoutLevel =
-            c.fadeoutLevel > instrument.fadeout ? c.fadeoutLevel - instrument.fadeout : 0;
+    FadeOut(t);
     if (cell.effect >= 1 && cell.effect <= 0x21) FirstTick[cell.effect](t);
     UpdateVoice(song, c, sample, instrument);
 }
@@ -754,26 +883,35 @@ static void EffectTickChannel(SongState& song, ChannelState& c, const PatternCel
     c.updateFlags = 0;
     if (instrument.volumeType & EnvelopeOn) StepEnvelope(c, instrument, VolumeEnvelope);
     if (instrument.panningType & EnvelopeOn) StepEnvelope(c, instrument, PanningEnvelope);
-    if (c.keyOff) {
-        c.fadeoutLevel =
-            c.fadeoutLevel > instrument.fadeout ? c.fadeoutLevel - instrument.fadeout : 0;
-        c.updateFlags |= VolumeFlag;
-    }
+    FadeOut(t);
     VolumeColumnLaterTick(t);
     if (cell.effect <= 0x1D) LaterTick[cell.effect](t);
     UpdateVoice(song, c, sample, instrument);
 }
 
+// The tracker applies the global volume to every channel as it mixes, so a
+// change is heard on every channel on the tick it happens, including those
+// that came before the change in the row.
+static void SpreadGlobalVolume(SongState& song, int32_t before) {
+    if (Quirk(song, GlobalVolumeByRow) || song.GlobalVolume == before) return;
+    for (uint32_t i = 0; i < song.channelCount; ++i)
+        UpdateVoiceVolume(song, song.channels[i]);
+}
+
 void RowTick(SongState& song) {
     const PatternCell* row = CurrentRow(song);
     if (row == nullptr) return;
+    int32_t globalVolume = song.GlobalVolume;
     for (uint32_t i = 0; i < song.channelCount; ++i)
         RowTickChannel(song, song.channels[i], row[i]);
+    SpreadGlobalVolume(song, globalVolume);
 }
 
 void EffectTick(SongState& song) {
     const PatternCell* row = CurrentRow(song);
     if (row == nullptr) return;
+    int32_t globalVolume = song.GlobalVolume;
     for (uint32_t i = 0; i < song.channelCount; ++i)
         EffectTickChannel(song, song.channels[i], row[i]);
+    SpreadGlobalVolume(song, globalVolume);
 }

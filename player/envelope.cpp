@@ -67,6 +67,14 @@ static int32_t Level(int32_t value) {
 
 void StepEnvelope(EnvelopeState& e, const EnvelopeShape& s, bool keyReleased) {
     if (e.ended) return;
+    // An envelope of one point (only the tracker's way keeps one on) is a
+    // level from the start, wherever the point stands.
+    if (s.pointCount == 1) {
+        e.value = FixedLevel(s.points[0].y);
+        e.level = s.points[0].y;
+        e.ended = 1;
+        return;
+    }
     // Ticks and indices come from the channel record; anything outside the
     // points behaves like the end of the points.
     if (e.nextPoint < 0 || e.nextPoint >= s.pointCount) {

@@ -6,6 +6,7 @@
 #include "platform/heap.h"
 #include "player/channel.h"
 #include "player/mixer.h"
+#include "player/quirks.h"
 #include "player/sequencer.h"
 
 EmptySampleRecord EmptySampleStorage = {};
@@ -74,6 +75,7 @@ void ResetSong(SongState* song) {
     song->patternLoopJump = 0;
     song->lastRowReached = 0;
     song->songEnded = 0;
+    song->quirks = DemoQuirks;
 }
 
 void CopyTitle(const uint8_t* name) {
@@ -123,9 +125,11 @@ bool ReadPattern(ModuleReader* reader, PrivateHeap* heap, const SongState* song,
 
 // An envelope record holds 12 points; a larger stored count would make the
 // envelope code walk past them.
-void RepairEnvelope(uint8_t* pointCount, uint8_t* type) {
+// With ShortEnvelopesOff an envelope needs two points; otherwise one point
+// is a level that stays.
+void RepairEnvelope(uint8_t* pointCount, uint8_t* type, uint32_t quirks) {
     if (*pointCount > 12) *pointCount = 12;
-    if (*pointCount < 2) *type = 0;
+    if (*pointCount < ((quirks & ShortEnvelopesOff) ? 2 : 1)) *type = 0;
 }
 
 // Reads one sample header and allocates its record. Returns null on a reject
@@ -233,7 +237,8 @@ void ReadSampleData(ModuleReader* reader, SampleRecord* s) {
     if (s->loopType == PingPongLoop) data[loopEnd] = data[loopEnd - 1];
 }
 
-bool ReadInstrument(ModuleReader* reader, PrivateHeap* heap, InstrumentRecord* ins) {
+bool ReadInstrument(ModuleReader* reader, PrivateHeap* heap, InstrumentRecord* ins,
+                    uint32_t quirks) {
     uint8_t h[InstrumentHeaderBytes];
     ReadHeader(reader, h, sizeof h);
     uint32_t headerSize = U32(h);
@@ -253,8 +258,8 @@ bool ReadInstrument(ModuleReader* reader, PrivateHeap* heap, InstrumentRecord* i
     SeekModule(reader, skip, true);
 
     ins->fadeout = uint16_t(ins->fadeout * 2);
-    RepairEnvelope(&ins->volumePointCount, &ins->volumeType);
-    RepairEnvelope(&ins->panningPointCount, &ins->panningType);
+    RepairEnvelope(&ins->volumePointCount, &ins->volumeType, quirks);
+    RepairEnvelope(&ins->panningPointCount, &ins->panningType, quirks);
 
     for (uint32_t i = 0; i < sampleCount; i++) {
         ins->samples[i] = ReadSampleHeader(reader, heap, sampleHeaderSize);
@@ -328,14 +333,15 @@ bool Load(ModuleReader* reader, PrivateHeap* heap, SongState* song) {
     song->nextRow = 0;
 
     for (uint32_t i = 0; i < song->instrumentCount; i++)
-        if (!ReadInstrument(reader, heap, &song->instruments[i])) return false;
+        if (!ReadInstrument(reader, heap, &song->instruments[i], song->quirks)) return false;
     return true;
 }
 
 } // namespace
 
-bool LoadModule(ModuleReader* reader, PrivateHeap* heap, SongState* song) {
+bool LoadModule(ModuleReader* reader, PrivateHeap* heap, SongState* song, uint32_t quirks) {
     ResetSong(song);
+    song->quirks = quirks;
     if (Load(reader, heap, song)) return true;
     // Nothing may point into the heap the caller is about to destroy.
     ResetSong(song);

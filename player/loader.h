@@ -2,6 +2,7 @@
 #pragma once
 
 #include "player/module.h"
+#include "player/quirks.h"
 #include "player/reader.h"
 
 struct PrivateHeap;
@@ -11,5 +12,7 @@ struct PrivateHeap;
 // position, ModuleTitle the module name. Returns false when the module is
 // rejected or an allocation fails; song then holds no usable module, and the
 // caller destroys the heap with whatever was allocated from it. The caller
-// also closes the reader.
-bool LoadModule(ModuleReader* reader, PrivateHeap* heap, SongState* song);
+// also closes the reader. quirks chooses the way the song is played
+// (player/quirks.h); the loader itself follows ShortEnvelopesOff.
+bool LoadModule(ModuleReader* reader, PrivateHeap* heap, SongState* song,
+                uint32_t quirks = DemoQuirks);

@@ -41,8 +41,17 @@ void StopVoice(MixVoice* v) {
 }
 
 void UpdateTargets(MixVoice* v) {
-    v->rightTarget = v->finalVolume * v->finalPanning / 255;
-    v->leftTarget = v->finalVolume * (255 - v->finalPanning) / 255;
+    if (v->fineVolume < 0) {
+        v->rightTarget = v->finalVolume * v->finalPanning / 255;
+        v->leftTarget = v->finalVolume * (255 - v->finalPanning) / 255;
+        v->rightTargetGain = v->rightTarget * 128;
+        v->leftTargetGain = v->leftTarget * 128;
+    } else {
+        v->rightTargetGain = v->fineVolume * v->finalPanning / 255;
+        v->leftTargetGain = v->fineVolume * (255 - v->finalPanning) / 255;
+        v->rightTarget = v->rightTargetGain >> 7;
+        v->leftTarget = v->leftTargetGain >> 7;
+    }
 }
 
 // The position has reached or passed the boundary the segment was heading for.
@@ -256,12 +265,19 @@ void MixOneVoice(MixVoice* v, int32_t* out, uint32_t frames) {
         if (k != 0) {
             uint32_t m = k < frames ? uint32_t(k) : frames;
 
-            uint32_t key = uint32_t(v->leftTarget) * 65536u + uint32_t(v->rightTarget);
+            // Both target gains are below 65536, so the key tells them apart.
+            uint32_t key = uint32_t(v->leftTargetGain) * 65536u + uint32_t(v->rightTargetGain);
             if (v->rampCounter == 0 || v->rampKey != key) {
                 v->rampKey = key;
-                v->rightRampStep = (v->rightTarget * 128 - v->rightGain) >> 7;
-                v->leftRampStep = (v->leftTarget * 128 - v->leftGain) >> 7;
+                v->rightRampStep = (v->rightTargetGain - v->rightGain) >> 7;
+                v->leftRampStep = (v->leftTargetGain - v->leftGain) >> 7;
                 v->rampCounter = (v->rightRampStep || v->leftRampStep) ? RampFrames : 0;
+                // A fine volume's target gains are not multiples of 128, so
+                // the rounded steps fall short of them (or are 0 for a small
+                // change): such a ramp still runs, and ends on the target.
+                if (v->fineVolume >= 0 &&
+                    (v->rightGain != v->rightTargetGain || v->leftGain != v->leftTargetGain))
+                    v->rampCounter = RampFrames;
             }
             bool ramping = v->rampCounter != 0;
             if (ramping && v->rampCounter < m) m = v->rampCounter;
@@ -274,6 +290,10 @@ void MixOneVoice(MixVoice* v, int32_t* out, uint32_t frames) {
                 if (v->rampCounter == 0) {
                     v->rightRampStep = 0;
                     v->leftRampStep = 0;
+                    if (v->fineVolume >= 0) {
+                        v->rightGain = v->rightTargetGain;
+                        v->leftGain = v->leftTargetGain;
+                    }
                 }
             }
             if (m < k) continue; // the ramp or the run ended before the boundary
@@ -344,6 +364,9 @@ MixVoice* StartVoice(MixVoice* voiceTable, MixVoice* voice, const SampleRecord* 
         voice->finalVolume = 0;
         voice->rightTarget = 0;
         voice->leftTarget = 0;
+        if (voice->fineVolume >= 0) voice->fineVolume = 0;
+        voice->rightTargetGain = 0;
+        voice->leftTargetGain = 0;
         voice = other;
     }
     voice->sample = sample;
@@ -359,6 +382,13 @@ MixVoice* StartVoice(MixVoice* voiceTable, MixVoice* voice, const SampleRecord* 
 
 void SetVoiceVolume(MixVoice* voice, int32_t finalVolume) {
     voice->finalVolume = finalVolume;
+    voice->fineVolume = -1;
+    UpdateTargets(voice);
+}
+
+void SetVoiceFineVolume(MixVoice* voice, int32_t fineVolume) {
+    voice->fineVolume = fineVolume;
+    voice->finalVolume = fineVolume >> 7;
     UpdateTargets(voice);
 }
 

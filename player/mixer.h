@@ -29,6 +29,9 @@ MixVoice* StartVoice(MixVoice* voiceTable, MixVoice* voice, const SampleRecord* 
 // Final volume V (0..127) and final panning (0..255) of a voice; each sets the
 // voice's target gains, which the gains then follow through 128-frame ramps.
 void SetVoiceVolume(MixVoice* voice, int32_t finalVolume);
+// The final volume at full resolution, 0..16256 (127 x 128): the target
+// gains follow from it and the panning without rounding to V first.
+void SetVoiceFineVolume(MixVoice* voice, int32_t fineVolume);
 void SetVoicePanning(MixVoice* voice, int32_t finalPanning);
 
 // Playback step of a voice from its frequency in Hz.

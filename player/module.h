@@ -116,15 +116,22 @@ inline SampleRecord* const EmptySample = &EmptySampleStorage.header;
 // leftRampStep are copied as a whole when a new note moves the channel to the
 // other voice of its pair.
 struct MixVoice {
-    int32_t finalVolume;   // V, 0..127
-    int32_t finalPanning;  // 0..255, 0 = full left
-    int32_t startOffset;   // where the next trigger starts, in samples (9xx)
-    int32_t rightTarget;   // V x panning / 255
-    int32_t leftTarget;    // V x (255 - panning) / 255
+    int32_t finalVolume;  // V, 0..127
+    int32_t finalPanning; // 0..255, 0 = full left
+    int32_t startOffset;  // where the next trigger starts, in samples (9xx)
+    int32_t rightTarget;  // V x panning / 255
+    int32_t leftTarget;   // V x (255 - panning) / 255
+    // The final volume on the gain scale (0..16256) when it is set at full
+    // resolution; -1 when V alone sets the targets.
+    int32_t fineVolume;
+    // What the gains ramp to: the targets x 128, or with a fine volume that
+    // volume x panning / 255 (and its other side) at full resolution.
+    int32_t rightTargetGain;
+    int32_t leftTargetGain;
     uint32_t position;     // integer sample index
     uint32_t stepFraction; // samples per output frame, 32 fraction bits
     uint32_t stepInteger;
-    uint32_t rampKey; // left target x 65536 + right target at the last ramp set-up
+    uint32_t rampKey; // left target gain x 65536 + right target gain at the last ramp set-up
     int32_t rightRampStep;
     int32_t leftRampStep;
     const SampleRecord* sample; // null: idle
@@ -178,6 +185,9 @@ struct SongState {
     // Played to the song's end: the row tick that would go past the last row,
     // or back to a row already played, ended the song instead.
     uint8_t songEnded;
+    // How the song is played: the switches of player/quirks.h, DemoQuirks
+    // for the demo's way. Chosen at load.
+    uint32_t quirks;
 };
 
 // Length of SongState's header area: the file's header up to the end of its

@@ -37,7 +37,8 @@ bool LoadOfflineModule(const void* source, uintptr_t sizeOrModule, uint32_t flag
         CloseModuleReader(&reader);
         return false;
     }
-    bool loaded = LoadModule(&reader, PlayerHeap, &Song);
+    bool loaded = LoadModule(&reader, PlayerHeap, &Song,
+                             (flags & TrackerFaithful) ? TrackerQuirks : DemoQuirks);
     CloseModuleReader(&reader);
     if (!loaded) {
         ReleasePlayback();

@@ -61,6 +61,7 @@ int32_t AutoVibratoWave(uint8_t type, uint32_t position) {
 #include "player/channel.h"
 #include "player/mixer.h"
 #include "player/module.h"
+#include "player/quirks.h"
 
 static int64_t Clamp(int64_t v, int64_t low, int64_t high) {
     return v < low ? low : v > high ? high : v;
@@ -78,22 +79,35 @@ static void ApplyAutoVibrato(ChannelState& c, const InstrumentRecord& instrument
     c.updateFlags |= FrequencyFlag;
 }
 
+void UpdateVoiceVolume(const SongState& song, ChannelState& c) {
+    // Volume and global volume are never clamped where effects change them,
+    // so the product is clamped here. Each factor is limited first so that
+    // the product cannot overflow; beyond 2^24 it is far past the clamp.
+    int64_t a = Clamp(int64_t(c.volume) + c.volumeOffset, -(1 << 24), 1 << 24);
+    int64_t g = Clamp(song.GlobalVolume, -(1 << 24), 1 << 24);
+    int64_t x = Clamp(a * 255 * g, 0, 1044480);
+    // Envelope levels beyond 64 (from a malformed envelope) would give a V
+    // above what the mixer's gains can take. The product is at most
+    // 255 x 2^34 for levels in range, and far from overflowing beyond them.
+    int64_t levels = Clamp(int64_t(c.volumeEnvelopeLevel), -(1 << 16), 1 << 16) *
+                     Clamp(int64_t(c.fadeoutLevel), -(1 << 17), 1 << 17);
+    int64_t product = x * levels;
+    if (song.quirks & CoarseFinalVolume) {
+        SetVoiceVolume(c.voice, int32_t(Clamp(product >> 35, 0, 127)));
+    } else {
+        // The same scale (everything at its maximum gives 127 x 128) without
+        // rounding down to V first: volume 1 of 64 still sounds.
+        int64_t fine = product / (int64_t(255) << 34) * 16256 +
+                       product % (int64_t(255) << 34) * 16256 / (int64_t(255) << 34);
+        SetVoiceFineVolume(c.voice, int32_t(Clamp(fine, 0, 16256)));
+    }
+}
+
 void UpdateVoice(SongState& song, ChannelState& c, const SampleRecord* sample,
                  const InstrumentRecord& instrument) {
     ApplyAutoVibrato(c, instrument);
     if (c.updateFlags & TriggerFlag) c.voice = StartVoice(song.voices, c.voice, sample);
-    if (c.updateFlags & VolumeFlag) {
-        // Volume and global volume are never clamped where effects change them,
-        // so the product is clamped here. Each factor is limited first so that
-        // the product cannot overflow; beyond 2^24 it is far past the clamp.
-        int64_t a = Clamp(int64_t(c.volume) + c.volumeOffset, -(1 << 24), 1 << 24);
-        int64_t g = Clamp(song.GlobalVolume, -(1 << 24), 1 << 24);
-        int64_t x = Clamp(a * 255 * g, 0, 1044480);
-        // Envelope levels beyond 64 (from a malformed envelope) would give a V
-        // above what the mixer's gains can take.
-        int64_t v = (x * c.volumeEnvelopeLevel * c.fadeoutLevel) >> 35;
-        SetVoiceVolume(c.voice, int32_t(Clamp(v, 0, 127)));
-    }
+    if (c.updateFlags & VolumeFlag) UpdateVoiceVolume(song, c);
     if (c.updateFlags & PanningFlag) {
         int64_t pan = c.panning;
         int64_t distance = pan >= 128 ? pan - 128 : 128 - pan;

@@ -29,3 +29,7 @@ struct SongState;
 // mixer voice as the update flags ask.
 void UpdateVoice(SongState& song, ChannelState& channel, const SampleRecord* sample,
                  const InstrumentRecord& instrument);
+
+// The final volume of the channel handed to its voice: the volume step of
+// UpdateVoice on its own.
+void UpdateVoiceVolume(const SongState& song, ChannelState& channel);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -179,7 +180,7 @@ TEST(Xmplay, BadInputGivesOneLineNamingTheFileAndTheReason) {
 TEST(Xmplay, HelpDescribesEveryMode) {
     ChildResult r = RunXmplay({"--help"});
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* word : {"--wav", "--seconds", "--info", "--loop", "space", "q quit"})
+    for (const char* word : {"--wav", "--seconds", "--info", "--loop", "--demo-quirks", "space", "q quit"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
@@ -199,12 +200,15 @@ TEST(Xmplay, WavIsBitIdenticalToTheOfflineBlocksAndEndsWhereTheSongDoes) {
     // that jumps back ends just before the row it jumps to: not one frame of
     // the row after the end. A set length is exact, and plays on past the
     // song's end.
+    // Without --demo-quirks the tool plays the tracker's way.
     const Case cases[] = {
         {"ends", false, 125, {}, 30720},
         {"loops", true, 125, {}, 30720},
         {"ends inside a block", false, 130, {}, 29536},
         {"loops inside a block", true, 130, {}, 29536},
         {"seconds", false, 125, {"--seconds", "1.5"}, 72000},
+        {"the demo's way", false, 130, {"--demo-quirks"}, 29536},
+        {"the demo's way for a set length", true, 125, {"--seconds", "1.5", "--demo-quirks"}, 72000},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> image = MakeSong(c.backJump, c.bpm);
@@ -223,7 +227,8 @@ TEST(Xmplay, WavIsBitIdenticalToTheOfflineBlocksAndEndsWhereTheSongDoes) {
         EXPECT_EQ(wav.samples.size(), c.frames * 2) << c.name;
         // The song as the player plays it on and on, of which the file is
         // the start.
-        std::vector<int16_t> reference = OfflineBlocks(image, 0, 200);
+        bool demoWay = std::find(c.extra.begin(), c.extra.end(), "--demo-quirks") != c.extra.end();
+        std::vector<int16_t> reference = OfflineBlocks(image, demoWay ? 0 : TrackerFaithful, 200);
         ASSERT_GE(reference.size(), wav.samples.size()) << c.name;
         EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.end(), reference.begin())) << c.name;
     }
@@ -244,12 +249,12 @@ TEST(Xmplay, WavOfARealModuleIsTheSongPlayedOnceToItsEnd) {
     // song played on and on, and longer than a one-time play in the player
     // (which stops at the last row's first tick) by that last row: well
     // under a second here.
-    std::vector<int16_t> toEnd = OfflineBlocks(image, PlayToSongEnd, 100000);
+    std::vector<int16_t> toEnd = OfflineBlocks(image, TrackerFaithful | PlayToSongEnd, 100000);
     EXPECT_TRUE(wav.samples == toEnd);
-    std::vector<int16_t> reference = OfflineBlocks(image, 0, 100000);
+    std::vector<int16_t> reference = OfflineBlocks(image, TrackerFaithful, 100000);
     ASSERT_GE(reference.size(), wav.samples.size());
     EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.end(), reference.begin()));
-    size_t once = OfflineBlocks(image, PlayOnce, 100000).size();
+    size_t once = OfflineBlocks(image, TrackerFaithful | PlayOnce, 100000).size();
     EXPECT_GT(wav.samples.size(), once);
     EXPECT_LE(wav.samples.size(), once + 2 * 48000);
     std::remove(out.c_str());

@@ -25,9 +25,9 @@
 namespace {
 
 const char* const UsageText =
-    "usage: xmplay [--loop] FILE\n"
-    "       xmplay --wav OUT.wav [--seconds N] FILE\n"
-    "       xmplay --info FILE\n"
+    "usage: xmplay [--demo-quirks] [--loop] FILE\n"
+    "       xmplay [--demo-quirks] --wav OUT.wav [--seconds N] FILE\n"
+    "       xmplay [--demo-quirks] --info FILE\n"
     "       xmplay --help\n";
 
 const char* const HelpText =
@@ -39,6 +39,8 @@ const char* const HelpText =
     "                         possible, until the song ends or comes back to a row\n"
     "                         it has already played\n"
     "  --seconds N            with --wav: render N seconds instead\n"
+    "  --demo-quirks          play the module the way the demo plays its own\n"
+    "                         music, instead of the way its tracker plays it\n"
     "  --info                 print the module's header, orders, patterns,\n"
     "                         instruments and samples\n"
     "  --help                 show this text\n"
@@ -56,6 +58,7 @@ struct Options {
     const char* wavPath = nullptr;
     double seconds = 0;  // 0: until the song ends
     bool loop = false;
+    bool demoQuirks = false;
     bool info = false;
     bool help = false;
 };
@@ -79,6 +82,8 @@ int ParseOptions(int argc, char** argv, Options* options) {
                 options->help = true;
             } else if (std::strcmp(arg, "--loop") == 0) {
                 options->loop = true;
+            } else if (std::strcmp(arg, "--demo-quirks") == 0) {
+                options->demoQuirks = true;
             } else if (std::strcmp(arg, "--info") == 0) {
                 options->info = true;
             } else if (std::strcmp(arg, "--wav") == 0) {
@@ -176,12 +181,15 @@ struct LoadedModule {
     char title[24] = {};
 };
 
-bool LoadForLooking(const std::vector<uint8_t>& bytes, LoadedModule* loaded) {
+// The load flags of the way of playing the options ask for.
+uint32_t WayOfPlaying(const Options& options) { return options.demoQuirks ? 0 : TrackerFaithful; }
+
+bool LoadForLooking(const std::vector<uint8_t>& bytes, const Options& options, LoadedModule* loaded) {
     loaded->heap = CreatePrivateHeap(0);
     if (!loaded->heap) return false;
     ModuleReader reader;
     OpenMemoryReader(&reader, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    bool ok = LoadModule(&reader, loaded->heap, &loaded->song);
+    bool ok = LoadModule(&reader, loaded->heap, &loaded->song, options.demoQuirks ? DemoQuirks : TrackerQuirks);
     CloseModuleReader(&reader);
     std::memcpy(loaded->title, ModuleTitle, sizeof loaded->title);
     loaded->title[23] = 0;
@@ -261,6 +269,7 @@ void DrawProgress(double fraction, double seconds) {
 int RenderToWav(const Options& options, const std::vector<uint8_t>& bytes, const LoadedModule& loaded) {
     RenderLimits limits;
     limits.maximumFrames = options.seconds > 0 ? static_cast<uint64_t>(options.seconds * 48000 + 0.5) : 0;
+    limits.playerFlags = WayOfPlaying(options);
     RenderState state;
     // The module first: a rejected one must not cost the output file, which
     // may be anything the user named (never delete it afterwards: it could be
@@ -343,12 +352,13 @@ void DrawStatus(const char* title, uint32_t songLength, int volumeStep, bool pau
 }
 
 int PlayLive(const Options& options, const std::vector<uint8_t>& bytes, const LoadedModule& loaded) {
-    uint32_t flags = SourceMemory | (options.loop ? 0 : PlayOnce);
+    uint32_t flags = SourceMemory | WayOfPlaying(options) | (options.loop ? 0 : PlayOnce);
     SetOutputVolume(TopVolumeStep);
     if (!PlayModule(bytes.data(), bytes.size(), flags)) {
         // The loader took it, so either the device refused or a one-time song
         // was over before the first buffer had been filled.
-        if (!options.loop && PlayModule(bytes.data(), bytes.size(), SourceMemory | StartPaused)) {
+        if (!options.loop &&
+            PlayModule(bytes.data(), bytes.size(), SourceMemory | WayOfPlaying(options) | StartPaused)) {
             StopModule();
             return FileError(options.file, "the song is over within its first third of a second");
         }
@@ -414,7 +424,7 @@ int main(int argc, char** argv) {
     std::string reason;
     if (!ReadModuleFile(options.file, &bytes, &reason)) return FileError(options.file, reason.c_str());
     LoadedModule loaded;
-    if (!LoadForLooking(bytes, &loaded)) {
+    if (!LoadForLooking(bytes, options, &loaded)) {
         return FileError(options.file, "rejected by the loader: not a module xmplay can play");
     }
     if (options.info) {
