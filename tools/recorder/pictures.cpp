@@ -41,7 +41,7 @@ constexpr LabelGlyph LabelFont[] = {
 };
 
 constexpr int LabelScale = 2;                     // each font pixel is 2 x 2
-constexpr int LabelAdvance = 6 * LabelScale;      // glyph and one pixel of space
+constexpr int LabelAdvance = 5 * LabelScale + 1;  // glyph and a thin space: 23 characters a cell
 constexpr int LabelHeight = 7 * LabelScale + 8;   // text and a margin above and below
 constexpr int CellGap = 4;
 constexpr uint8_t Background[3] = {28, 28, 32};

@@ -118,6 +118,7 @@ struct FrameRecord {
     int row = -1;
     uint32_t cursor = 0;
     bool beyondEnd = false; // reads the order the recording stops at
+    bool audioTaken = false; // the cursor has moved on for this frame
 };
 
 FrameRecord Current;
@@ -312,13 +313,26 @@ void StartFrame() {
     Current.cursor = VirtualCursorBytes();
 }
 
+// Moves the cursor on for the current frame and keeps what it passed over.
+void TakeFrameAudio() {
+    if (Current.audioTaken) return;
+    FrameAudio.clear();
+    AdvanceVirtualCursor(&FrameAudio);
+    Current.audioTaken = true;
+}
+
 void WatchSongPosition(int order, int row) {
     Current.order = order;
     Current.row = row;
     if (order >= Chosen.untilOrder) {
         Current.beyondEnd = true;
         QuitFlag = 1;
+        return;
     }
+    // The frame has read all it reads of the player, so the cursor can move
+    // on now: the output thread then mixes while this frame is drawn, and the
+    // next frame's start waits for it only if the drawing was quicker.
+    TakeFrameAudio();
 }
 
 void CheckContext() {
@@ -370,10 +384,9 @@ void RecordFrame(DeviceContext) {
     DrawSeconds += drawMs / 1000.0;
     DrawTimes[PartIndex(Current.order)].push_back(drawMs);
 
-    // The audio first: moving the cursor sets the output thread mixing while
-    // this thread reads back and encodes.
-    FrameAudio.clear();
-    AdvanceVirtualCursor(&FrameAudio);
+    // A frame that read no position (the console's) moves the cursor on only
+    // now; the one that starts the music makes its first move here.
+    TakeFrameAudio();
     if (MusicStartFrame < 0 && VirtualDevicePlaying()) MusicStartFrame = RecordedFrames;
 
     std::string error;
