@@ -3,9 +3,14 @@
 #include <GL/gl.h>
 #include <SOIL/SOIL.h>
 
+#include <algorithm>
+#include <atomic>
 #include <initializer_list>
+#include <vector>
 
 #include "assets/embedded.h"
+#include "platform/shared_context.h"
+#include "platform/thread.h"
 
 TextureId EarthMapTexture, GlowBallTexture, HeadSilhouetteTexture, RickshawTexture, RickshawMaskTexture,
     SmokeTexture, AerialRegionTexture, AerialCityTexture, AerialStreetsTexture, AerialDistrictTexture, RoadTexture,
@@ -52,16 +57,154 @@ const SceneTexture GlyphTextureTable[59] = {
     {&NumberSignGlyphTexture, NumberSignGlyphPicture, NumberSignGlyphPictureSize, "NumberSignGlyph"},
 };
 
-TextureId CreateTextureFromMemory(const unsigned char* bytes, unsigned int length) {
-    // mipmaps (2) | flip vertically (16) | compress to DXT (32) = 50
-    return SOIL_load_OGL_texture_from_memory(bytes, (int)length, SOIL_LOAD_AUTO, SOIL_CREATE_NEW_ID,
-                                             SOIL_FLAG_MIPMAPS | SOIL_FLAG_INVERT_Y | SOIL_FLAG_COMPRESS_TO_DXT);
+namespace {
+
+// mipmaps (2) | flip vertically (16) | compress to DXT (32) = 50
+constexpr unsigned int TextureFlags = SOIL_FLAG_MIPMAPS | SOIL_FLAG_INVERT_Y | SOIL_FLAG_COMPRESS_TO_DXT;
+static_assert(TextureFlags == 50);
+
+int WorkerCountWanted = 0;  // 0: one per usable processor
+int WorkersOfLastGroup = 0;
+
+// One picture of a group: the name it is to get and what it got.
+struct TextureJob {
+    const SceneTexture* entry;
+    TextureId name;
+    TextureId made;
+};
+
+// What the helpers of one group share: the jobs, largest picture first, and
+// the next one nobody has taken yet.
+struct TextureQueue {
+    TextureJob** jobs;
+    int count;
+    std::atomic<int> next;
+    GLint unpack[6];  // the main context's pixel unpacking, for the helpers' uploads
+};
+
+constexpr GLenum UnpackParameters[6] = {GL_UNPACK_SWAP_BYTES, GL_UNPACK_LSB_FIRST,  GL_UNPACK_ROW_LENGTH,
+                                        GL_UNPACK_SKIP_ROWS,  GL_UNPACK_SKIP_PIXELS, GL_UNPACK_ALIGNMENT};
+
+struct TextureHelper {
+    TextureQueue* queue;
+    SharedContext context;
+    ThreadHandle* thread;
+};
+
+TextureId MakeTexture(const SceneTexture& entry, TextureId name) {
+    return SOIL_load_OGL_texture_from_memory(entry.bytes, (int)entry.length, SOIL_LOAD_AUTO, name, TextureFlags);
 }
 
-static_assert((SOIL_FLAG_MIPMAPS | SOIL_FLAG_INVERT_Y | SOIL_FLAG_COMPRESS_TO_DXT) == 50);
+void TakeTextureJobs(TextureQueue* queue) {
+    for (int i = queue->next.fetch_add(1); i < queue->count; i = queue->next.fetch_add(1))
+        queue->jobs[i]->made = MakeTexture(*queue->jobs[i]->entry, queue->jobs[i]->name);
+}
+
+void RunTextureHelper(void* argument) {
+    TextureHelper* helper = static_cast<TextureHelper*>(argument);
+    // Without a current context the library would hand back names it never
+    // filled; the others do this helper's share then.
+    if (!MakeSharedContextCurrent(helper->context)) return;
+    for (int i = 0; i < 6; ++i) glPixelStorei(UnpackParameters[i], helper->queue->unpack[i]);
+    TakeTextureJobs(helper->queue);
+    // Every upload complete before the main thread binds what this one made.
+    glFinish();
+    MakeSharedContextCurrent(nullptr);
+}
+
+void MakeTexturesOneByOne(const SceneTexture* table, int count) {
+    for (int i = 0; i < count; ++i) *table[i].texture = CreateTextureFromMemory(table[i].bytes, table[i].length);
+}
+
+// Makes the textures of one group as the one-by-one loop would: the same
+// library call and flags, each picture under the very name the loop would
+// give it, and the last texture made left bound. The pictures are shared out
+// among helper threads with contexts of their own, largest first; the main
+// thread takes its share too and returns only once all are made. A driver
+// that will not share contexts gets the one-by-one loop itself.
+void MakeTextureGroup(const SceneTexture* table, int count) {
+    int workers = WorkerCountWanted > 0 ? WorkerCountWanted : CountUsableProcessors();
+    if (workers > count) workers = count;
+    SharedContext first = workers > 1 ? CreateSharedContext() : nullptr;
+    if (!first) {
+        WorkersOfLastGroup = 1;
+        MakeTexturesOneByOne(table, count);
+        return;
+    }
+
+    GLint boundBefore = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundBefore);
+    // The names the loop would have asked for one at a time, in its order.
+    std::vector<TextureJob> jobs(count);
+    std::vector<TextureJob*> largestFirst(count);
+    for (int i = 0; i < count; ++i) {
+        jobs[i] = {&table[i], 0, 0};
+        glGenTextures(1, &jobs[i].name);
+        largestFirst[i] = &jobs[i];
+    }
+    std::stable_sort(largestFirst.begin(), largestFirst.end(),
+                     [](const TextureJob* a, const TextureJob* b) { return a->entry->length > b->entry->length; });
+
+    // The library learns what the driver can do (and where its compressed
+    // upload is) on its first texture and keeps that in globals: the main
+    // thread makes the smallest pictures until one has been made, before any
+    // helper starts.
+    int queued = count;
+    while (queued > 0) {
+        TextureJob* job = largestFirst[--queued];
+        job->made = MakeTexture(*job->entry, job->name);
+        if (job->made) break;
+    }
+
+    TextureQueue queue;
+    queue.jobs = largestFirst.data();
+    queue.count = queued;
+    queue.next = 0;
+    for (int i = 0; i < 6; ++i) glGetIntegerv(UnpackParameters[i], &queue.unpack[i]);
+
+    std::vector<TextureHelper> helpers(workers - 1, TextureHelper{&queue, nullptr, nullptr});
+    int started = 0;
+    for (TextureHelper& helper : helpers) {
+        // Each helper starts on the largest pictures left as soon as its
+        // context exists; no point making contexts once the queue is empty.
+        helper.context = started == 0 ? first : (queue.next < queue.count ? CreateSharedContext() : nullptr);
+        if (!helper.context) break;
+        helper.thread = StartThread(RunTextureHelper, &helper);
+        if (!helper.thread) break;
+        ++started;
+    }
+    TakeTextureJobs(&queue);
+    for (TextureHelper& helper : helpers) {
+        if (helper.thread) {
+            WaitForThread(helper.thread);
+            CloseThread(helper.thread);
+        }
+        DeleteSharedContext(helper.context);
+    }
+    WorkersOfLastGroup = started + 1;
+
+    TextureId lastMade = 0;
+    for (TextureJob& job : jobs) {
+        *job.entry->texture = job.made;
+        if (job.made) {
+            lastMade = job.made;
+        } else {
+            // the loop never asks for a name for a picture that does not decode
+            glDeleteTextures(1, &job.name);
+        }
+    }
+    // Bound anew here, which also lets this context see what the helpers made.
+    glBindTexture(GL_TEXTURE_2D, lastMade ? lastMade : (TextureId)boundBefore);
+}
+
+}  // namespace
+
+TextureId CreateTextureFromMemory(const unsigned char* bytes, unsigned int length) {
+    return SOIL_load_OGL_texture_from_memory(bytes, (int)length, SOIL_LOAD_AUTO, SOIL_CREATE_NEW_ID, TextureFlags);
+}
 
 void CreateSceneTextures() {
-    for (const SceneTexture& entry : SceneTextureTable) *entry.texture = CreateTextureFromMemory(entry.bytes, entry.length);
+    MakeTextureGroup(SceneTextureTable, 26);
     // the tunnel repeats these along its length
     for (TextureId panel : {RoadTexture, WallLightTexture, RoadEdgeTexture}) {
         glBindTexture(GL_TEXTURE_2D, panel);
@@ -71,5 +214,13 @@ void CreateSceneTextures() {
 }
 
 void LoadGlyphTextures() {
-    for (const SceneTexture& entry : GlyphTextureTable) *entry.texture = CreateTextureFromMemory(entry.bytes, entry.length);
+    MakeTextureGroup(GlyphTextureTable, 59);
+}
+
+void SetTextureWorkerCount(int count) {
+    WorkerCountWanted = count > 0 ? count : 0;
+}
+
+int TextureWorkersOfLastGroup() {
+    return WorkersOfLastGroup;
 }

@@ -49,13 +49,26 @@ extern TextureId GlowTexture;
 // left bound. Returns 0, silently, when the bytes do not decode.
 TextureId CreateTextureFromMemory(const unsigned char* bytes, unsigned int length);
 
-// Start-up step 5: creates the 26 scene textures in table order, then makes
-// the three tunnel panels (road, wall light, road edge) repeat in s and t.
+// Start-up step 5: creates the 26 scene textures as if one after the other in
+// table order, then makes the three tunnel panels (road, wall light, road
+// edge) repeat in s and t.
 void CreateSceneTextures();
 
 // Start-up step 7: creates the 58 glyph textures and the glow, 59 in all; the
 // number-sign glyph comes last and is left bound.
 void LoadGlyphTextures();
+
+// Both groups are made by several threads at once where the driver lets
+// other threads' contexts share textures with the current one: the same
+// textures under the same names as one by one in table order, the same one
+// left bound, all complete when the call returns. Without shared contexts
+// the pictures are made one by one.
+//
+// How many threads make a group, the calling one included: 0 (the default)
+// for one per usable processor; never more than the group has pictures.
+void SetTextureWorkerCount(int count);
+// How many threads made the last group (1: one by one on the calling thread).
+int TextureWorkersOfLastGroup();
 
 // One scene picture and the global its texture goes to.
 struct SceneTexture {
