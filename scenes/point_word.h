@@ -3,4 +3,8 @@
 
 extern float WordSpin;
 
+// Whether the sample (x, y) of the word's grid lies in one of its letters'
+// rectangles, edges included.
+bool PointWordSampleLit(float x, float y);
+
 void DrawPointWord();
