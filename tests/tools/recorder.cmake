@@ -1,6 +1,18 @@
-# alefest-record run as a program, labelled tools and recorder. The test that
-# loads every core runs on its own (RUN_SERIAL) so that it slows no other
-# test's timing down.
+# alefest-record, labelled tools and recorder. The tests that load every core
+# run on their own (RUN_SERIAL) so that they slow no other test's timing down.
+
+# The virtual clock and sound device with the real player: needs no FFmpeg.
+if(TARGET player AND TARGET assets_data)
+  add_executable(tools_recorder_clock ${CMAKE_CURRENT_LIST_DIR}/recorder_clock.cpp
+                                      ${CMAKE_SOURCE_DIR}/tools/recorder/virtual_time.cpp)
+  target_link_libraries(tools_recorder_clock PRIVATE player assets_data GTest::gtest_main)
+  gtest_discover_tests(tools_recorder_clock TEST_LIST recorder_clock_tests
+                       PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/recorder_clock_labels.cmake
+       "set_tests_properties(\${recorder_clock_tests} PROPERTIES LABELS \"tools;recorder\")\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/recorder_clock_labels.cmake)
+endif()
+
 if(TARGET alefest-record AND TARGET player AND TARGET assets_data AND TARGET test_child_process)
   find_program(RECORDER_FFPROBE ffprobe)
   find_program(RECORDER_FFMPEG ffmpeg)

@@ -66,6 +66,7 @@ int PlayVirtualDevice(SoundDevice*, const void* data, uint32_t length, int loopi
     PlayedLength = length;
     Looping = looping != 0;
     Playing = true;
+    FreeRunning = false; // a new start, a new handshake
     Cursor = 0;
     // The first poll learns of cursor 0 at once; the thread is then "done"
     // with it only when it polls again.

@@ -32,7 +32,8 @@ double WaitForOutputThread();
 void AdvanceVirtualCursor(std::vector<int16_t>* audio);
 
 // Lets the output thread run freely again (its polls no longer wait), so that
-// the player can be stopped. For the end of a recording.
+// the player can be stopped. For the end of a recording; the next start of
+// the device begins a new handshake.
 void ReleaseVirtualTime();
 
 // True once the player has started the device.
