@@ -368,22 +368,26 @@ static void WriteContactSheet(const std::vector<PictureEntry>& table, const std:
         double x0 = (i % cols) * cellW, y0 = (glyph ? fontTop + 24 : 24) + (i / cols) * (glyph ? fontRow : sceneRow);
         double scale = std::fmin((cellW - 8) / pic.width, boxH / pic.height);
         if (scale > 1 && !glyph) scale = std::floor(scale);
-        double w = pic.width * scale, h = pic.height * scale;
+        // the aerial pictures as the show stretches them, over a square
+        bool square = e.file.rfind("Aerial", 0) == 0;
+        double scaleY = square ? boxH / pic.height : scale;
+        if (square) scale = boxH / pic.width;
+        double w = pic.width * scale, h = pic.height * scaleY;
         cairo_save(sheet.cr);
         cairo_translate(sheet.cr, x0 + (cellW - w) / 2, y0 + (boxH - h) / 2);
-        cairo_scale(sheet.cr, scale, scale);
+        cairo_scale(sheet.cr, scale, scaleY);
         cairo_set_source_surface(sheet.cr, pic.surface, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(sheet.cr), scale > 1 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
         cairo_paint(sheet.cr);
         cairo_restore(sheet.cr);
-        std::string label = glyph ? e.file.substr(0, e.file.size() - 0) : e.file;
+        std::string label = square ? e.file + " (shown square)" : e.file;
         if (glyph) {
             // "LetterGlyphA" -> "A", "MarkGlyphFullStop" -> "FullStop"
             size_t at = label.find("Glyph");
             label = at == 0 || at == std::string::npos ? label : label.substr(at + 5);
             if (label.empty()) label = e.file.substr(0, e.file.find("Glyph"));
         }
-        double labelSize = !glyph ? 13 : label.size() > 12 ? 7.5 : 10;
+        double labelSize = square ? 11 : !glyph ? 13 : label.size() > 12 ? 7.5 : 10;
         DrawLabel(sheet.cr, x0 + 2, y0 + boxH + (glyph ? 12 : 16), label, labelSize);
         DestroyCanvas(pic);
     }
