@@ -18,6 +18,8 @@
 #include "player/interface.h"
 #include "player/offline.h"
 #include "player/playback.h"
+#include "reference_players.h"
+#include "sound_measure.h"
 #include "tests/support/child_process.h"
 #include "tools/xmplay/wav.h"
 
@@ -93,6 +95,46 @@ TEST_P(RealModule, PlaysToItsEndAudiblyAndSafely) {
             (std::string(wavFolder) + "/" + std::filesystem::path(path).stem().string() + ".wav")
                 .c_str(),
             kept.data(), kept.size() / 2, 48000, 2);
+}
+
+// The whole song as the player plays it to its end.
+std::vector<int16_t> RenderToEnd(const std::string& path, uint32_t way) {
+    std::vector<int16_t> samples;
+    if (!LoadOfflineModule(path.c_str(), 0, SourceFile | PlayToSongEnd | way)) return samples;
+    int16_t block[1024 * 2];
+    for (uint32_t b = 0; b < BlockBound && RenderNextBlock(block); ++b)
+        samples.insert(samples.end(), block, block + 2 * RenderedFrames());
+    UnloadOfflineModule();
+    return samples;
+}
+
+// The tracker's way against an established player, Debian's openmpt123, run
+// as a black box: the loudness envelopes (the level of every 20 ms, relative
+// to the loudest, floored at -60 dB) must correlate. The two established
+// players agree with each other to 0.89 at worst on this corpus (heroes02,
+// where they part on an effect; 0.90 for heroes06), and otherwise to 0.96
+// and better; the very same render three ticks (60 ms) late already falls
+// to between 0.29 and 0.87. So the bar is 0.88, and when xmp is installed
+// too, the tracker's way must also be as close to openmpt123 as xmp is,
+// within 0.01.
+TEST_P(RealModule, TheTrackersWaySoundsLikeAnEstablishedPlayer) {
+    if (!ReferenceInstalled(OpenMpt)) GTEST_SKIP() << "openmpt123 is not installed";
+    const std::string& path = GetParam();
+    std::vector<double> reference = RelativeLevels(RenderWithReference(OpenMpt, path));
+    ASSERT_GT(reference.size(), 50u) << path;
+    std::vector<double> tracker = RelativeLevels(RenderToEnd(path, TrackerFaithful));
+    std::vector<double> demo = RelativeLevels(RenderToEnd(path, 0));
+    double trackerCorrelation = Correlation(tracker, reference);
+    double demoCorrelation = Correlation(demo, reference);
+    double xmpCorrelation = -1;
+    if (ReferenceInstalled(Xmp))
+        xmpCorrelation = Correlation(RelativeLevels(RenderWithReference(Xmp, path)), reference);
+    std::printf("%s: loudness against openmpt123: tracker's way %.4f, demo's way %.4f, xmp %.4f\n",
+                path.c_str(), trackerCorrelation, demoCorrelation, xmpCorrelation);
+    // The song is as long as the reference's, which renders 0.1 s past the end.
+    EXPECT_NEAR(double(tracker.size()), double(reference.size()) - 5, 2) << path;
+    EXPECT_GE(trackerCorrelation, 0.88) << path;
+    if (xmpCorrelation >= 0) EXPECT_GE(trackerCorrelation, xmpCorrelation - 0.01) << path;
 }
 
 const std::vector<std::string> Files = CorpusFiles();

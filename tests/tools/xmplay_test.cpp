@@ -110,7 +110,7 @@ struct Wav {
 Wav ReadWavFile(const std::string& path) {
     WavContent content;
     Wav wav;
-    if (!ReadWav(path.c_str(), &content)) return wav;
+    if (!ReadWav(path.c_str(), &content) || !content.canonical) return wav;
     wav.valid = true;
     wav.rate = content.framesPerSecond;
     wav.channels = content.channels;

@@ -106,16 +106,29 @@ int ReadWav(const char* path, WavContent* content) {
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
     std::fclose(file);
-    if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
-        std::memcmp(bytes.data() + 8, "WAVEfmt ", 8) != 0 || std::memcmp(bytes.data() + 36, "data", 4) != 0)
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
         return 0;
-    uint32_t dataBytes = GetWord(&bytes[40], 4);
-    if (GetWord(&bytes[4], 4) != 36 + dataBytes || bytes.size() != 44 + uint64_t(dataBytes)) return 0;
-    if (GetWord(&bytes[20], 2) != 1 || GetWord(&bytes[34], 2) != 16) return 0;
-    content->channels = uint16_t(GetWord(&bytes[22], 2));
-    content->framesPerSecond = GetWord(&bytes[24], 4);
-    content->bitsPerSample = 16;
-    content->samples.resize(dataBytes / 2);
-    std::memcpy(content->samples.data(), bytes.data() + 44, dataBytes & ~1u);
-    return 1;
+    // The chunks in turn; other players put more than the two we need in.
+    bool haveFormat = false, haveData = false;
+    size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        uint32_t size = GetWord(&bytes[at + 4], 4);
+        if (size > bytes.size() - at - 8) return 0;
+        const uint8_t* body = &bytes[at + 8];
+        if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && size >= 16) {
+            if (GetWord(body, 2) != 1 || GetWord(body + 14, 2) != 16) return 0;  // 16-bit PCM only
+            content->channels = uint16_t(GetWord(body + 2, 2));
+            content->framesPerSecond = GetWord(body + 4, 4);
+            content->bitsPerSample = 16;
+            haveFormat = true;
+        } else if (std::memcmp(&bytes[at], "data", 4) == 0 && haveFormat) {
+            content->samples.resize(size / 2);
+            std::memcpy(content->samples.data(), body, size & ~1u);
+            haveData = true;
+            content->canonical = at == 36 && GetWord(&bytes[4], 4) == 36 + size && bytes.size() == 44 + uint64_t(size);
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return haveFormat && haveData;
 }

@@ -31,14 +31,17 @@ int FinishWav(WavFile* wav);
 int WriteWavFile(const char* path, const int16_t* samples, uint64_t frameCount,
                  uint32_t framesPerSecond, uint16_t channels);
 
-// A canonical 16-bit PCM WAV file as WriteWav makes it.
+// A 16-bit PCM WAV file.
 struct WavContent {
     uint32_t framesPerSecond = 0;
     uint16_t channels = 0;
     uint16_t bitsPerSample = 0;
     std::vector<int16_t> samples; // interleaved
+    // The 44-byte layout WriteWav makes, its sizes agreeing with the length.
+    bool canonical = false;
 };
 
-// Reads a file of the 44-byte canonical layout whose sizes agree with its
-// length. Returns 0 for anything else.
+// Reads the format and the data of a 16-bit PCM WAV file, passing over any
+// other chunks. Returns 0 for anything else, or a chunk that runs past the
+// end of the file.
 int ReadWav(const char* path, WavContent* content);
