@@ -248,6 +248,83 @@ TEST(EmbeddedPictures, TunnelPanelsTileWithoutSeams) {
     for (const char* file : {"Road.jpg", "WallLight.jpg", "RoadEdge.jpg"}) ExpectTilesSeamlessly(file);
 }
 
+// The aerial pictures show one place at several scales: each closer picture,
+// shrunk to the part of the wider picture that it covers, looks like that
+// part. The pictures cover squares of ground, in metres: region 14000 a side
+// round (0, 200), city 6000 round (-150, 0), districts 2400 round (0, 0),
+// streets 800 round (0, 120), x to the east and y to the south.
+struct AerialView {
+    const char* file;
+    double extent, centreX, centreY;
+};
+
+double CorrelationOfCloserView(const AerialView& wide, const AerialView& close) {
+    Decoded big = Decode(wide.file), small = Decode(close.file);
+    if (big.width == 0 || small.width == 0) return 0;
+    double w = close.extent / wide.extent * big.width, h = close.extent / wide.extent * big.height;
+    double cx = big.width / 2.0 + (close.centreX - wide.centreX) / wide.extent * big.width;
+    double cy = big.height / 2.0 + (close.centreY - wide.centreY) / wide.extent * big.height;
+    int x0 = (int)std::lround(cx - w / 2), y0 = (int)std::lround(cy - h / 2);
+    int cw = (int)std::lround(cx + w / 2) - x0, ch = (int)std::lround(cy + h / 2) - y0;
+    std::vector<double> a, b;
+    for (int j = 0; j < ch; ++j)
+        for (int i = 0; i < cw; ++i) {
+            // the closer picture averaged over the wide picture's pixel
+            int sx0 = i * small.width / cw, sx1 = std::max(sx0 + 1, (i + 1) * small.width / cw);
+            int sy0 = j * small.height / ch, sy1 = std::max(sy0 + 1, (j + 1) * small.height / ch);
+            double sum = 0;
+            for (int y = sy0; y < sy1; ++y)
+                for (int x = sx0; x < sx1; ++x) sum += small.Luma(x, y);
+            a.push_back(big.Luma(x0 + i, y0 + j));
+            b.push_back(sum / ((sx1 - sx0) * (sy1 - sy0)));
+        }
+    double ma = 0, mb = 0;
+    for (size_t k = 0; k < a.size(); ++k) ma += a[k], mb += b[k];
+    ma /= a.size(), mb /= b.size();
+    double sab = 0, saa = 0, sbb = 0;
+    for (size_t k = 0; k < a.size(); ++k) {
+        sab += (a[k] - ma) * (b[k] - mb);
+        saa += (a[k] - ma) * (a[k] - ma);
+        sbb += (b[k] - mb) * (b[k] - mb);
+    }
+    return sab / std::sqrt(saa * sbb + 1e-9);
+}
+
+TEST(EmbeddedPictures, AerialViewsShowOnePlaceAtEveryScale) {
+    const AerialView region{"AerialRegion.jpg", 14000, 0, 200}, city{"AerialCity.jpg", 6000, -150, 0},
+        district{"AerialDistrict.jpg", 2400, 0, 0}, streets{"AerialStreets.jpg", 800, 0, 120};
+    const struct {
+        AerialView wide, close;
+    } pairs[] = {{region, city}, {region, district}, {city, district}, {district, streets}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(std::string(p.close.file) + " inside " + p.wide.file);
+        // unrelated pictures of towns correlate about 0 here
+        EXPECT_GT(CorrelationOfCloserView(p.wide, p.close), 0.5);
+    }
+}
+
+// Puffs are drawn additively on quads up to the whole screen: the picture has
+// to be black well inside its border, and its outline a soft fringe.
+TEST(EmbeddedPictures, SmokeIsASoftPuffThatFadesOutBeforeTheBorder) {
+    Decoded d = Decode("Smoke.jpg");
+    ASSERT_EQ(d.width, 512);
+    int brightest = 0, border = 0, step = 0, lit = 0;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) {
+            int v = d.Max(x, y);
+            brightest = std::max(brightest, v);
+            if (x < 8 || y < 8 || x >= d.width - 8 || y >= d.height - 8) border = std::max(border, v);
+            if (x > 0) step = std::max(step, std::abs(v - d.Max(x - 1, y)));
+            if (y > 0) step = std::max(step, std::abs(v - d.Max(x, y - 1)));
+            lit += v > 40;
+        }
+    EXPECT_GT(brightest, 150);
+    EXPECT_LT(border, 6);
+    EXPECT_LT(step, 32) << "a hard edge somewhere";
+    EXPECT_GT(lit, d.width * d.height / 12) << "a speck, not a puff";
+    EXPECT_LT(lit, d.width * d.height * 6 / 10) << "fills its square";
+}
+
 TEST(EmbeddedPictures, TaxiMaskCoversExactlyTheTaxi) {
     Decoded taxi = Decode("Rickshaw.jpg"), mask = Decode("RickshawMask.jpg");
     ASSERT_EQ(taxi.width, mask.width);
