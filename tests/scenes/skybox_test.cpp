@@ -6,7 +6,9 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -257,6 +259,87 @@ TEST_F(SkyboxTest, KeepsTheCallersMatrixAndRepeatsTheTextureBoundOnEntry) {
     EXPECT_EQ(t, GL_CLAMP);
     glDeleteTextures(1, &before);
     glLoadIdentity();
+}
+
+// A wide floor seen at a slant through the picture, near and far, so that
+// every mipmap level comes into play, and a wall with a patch magnified.
+TestFrame DrawFloor(GLuint texture) {
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glLoadIdentity();
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex3f(-60, -5, -2);
+    glTexCoord2f(8, 0);
+    glVertex3f(60, -5, -2);
+    glTexCoord2f(8, 8);
+    glVertex3f(60, -5, -400);
+    glTexCoord2f(0, 8);
+    glVertex3f(-60, -5, -400);
+    // and a wall above it showing a small patch of the picture magnified.
+    glTexCoord2f(0.4f, 0.4f);
+    glVertex3f(-10, 0, -10);
+    glTexCoord2f(0.5f, 0.4f);
+    glVertex3f(10, 0, -10);
+    glTexCoord2f(0.5f, 0.5f);
+    glVertex3f(10, 10, -10);
+    glTexCoord2f(0.4f, 0.5f);
+    glVertex3f(-10, 10, -10);
+    glEnd();
+    return ReadTestFrame();
+}
+
+TEST_F(SkyboxTest, RealStarfieldIsUnpackedToTheSameTexelsWithItsSettings) {
+    // The sky samples its picture over the whole screen every frame: a
+    // compressed starfield is stored again as plain texels the first time it
+    // is drawn. Nothing that shows may change.
+    const GLuint packed = CreateTextureFromMemory(StarfieldPicture, StarfieldPictureSize);
+    const GLuint sky = CreateTextureFromMemory(StarfieldPicture, StarfieldPictureSize);
+    ASSERT_NE(packed, 0u);
+    ASSERT_NE(sky, 0u);
+    const TestFrame before = DrawFloor(packed);
+    glDeleteTextures(1, &StarfieldTexture);
+    StarfieldTexture = sky;
+    // (Drawn twice from texture name 0, so that the sky's repeat lands there
+    // and not on the starfield left bound by the first call.)
+    for (int k = 0; k < 2; ++k) {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        DrawSkybox();
+    }
+    const TestFrame after = DrawFloor(sky);
+    ASSERT_EQ(before.rgba.size(), after.rgba.size());
+    int differ = 0, most = 0;
+    for (size_t i = 0; i < before.rgba.size(); ++i) {
+        const int d = std::abs(before.rgba[i] - after.rgba[i]);
+        differ += d != 0;
+        most = std::max(most, d);
+    }
+    EXPECT_EQ(differ, 0) << "the floor looks different through the unpacked picture, by up to " << most;
+
+    auto levelOf = [](GLuint texture, int level, GLenum what) {
+        GLint value = 0;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, what, &value);
+        return value;
+    };
+    auto parameterOf = [](GLuint texture, GLenum what) {
+        GLint value = 0;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glGetTexParameteriv(GL_TEXTURE_2D, what, &value);
+        return value;
+    };
+    EXPECT_FALSE(levelOf(sky, 0, GL_TEXTURE_COMPRESSED));
+    for (int level = 0; level < 12; ++level) {
+        EXPECT_EQ(levelOf(sky, level, GL_TEXTURE_WIDTH), levelOf(packed, level, GL_TEXTURE_WIDTH)) << level;
+        EXPECT_EQ(levelOf(sky, level, GL_TEXTURE_HEIGHT), levelOf(packed, level, GL_TEXTURE_HEIGHT)) << level;
+    }
+    for (GLenum what : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T})
+        EXPECT_EQ(parameterOf(sky, what), parameterOf(packed, what)) << std::hex << what;
+    glDeleteTextures(1, &packed);
 }
 
 TEST_F(SkyboxTest, RealStarfieldPictureForReview) {
