@@ -511,7 +511,7 @@ Surface Block(DistrictKind kind, double a, double b, double w, double d, uint32_
         if (((ph >> 9) & 15) == 0 && std::fabs(ha - hw / 2) < 2.5 && std::fabs(hb - hd - 6) < 1.5)
             return {Colour{0.25, 0.62, 0.68}, 0};  // a pool
         Surface t;
-        if (ScatteredTree(a, b, 9, 0.32, 3.5, h, x, y, t)) return t;
+        if (ScatteredTree(a, b, 8, 0.45, 4.2, h, x, y, t)) return t;
         return {Textured(Lawn * 1.05, x, y, 0.3, 0.2, 105), 0};
     }
     case Works: {
@@ -527,7 +527,7 @@ Surface Block(DistrictKind kind, double a, double b, double w, double d, uint32_
         double ha = a - inset, hb = b - inset, hw = w - 2 * inset, hd = d - 2 * inset - 25 * Unit(lh, 1, 111);
         int use = (lh >> 3) % 6;
         if (use < 4 && ha > 0 && ha < hw && hb > 0 && hb < hd) {
-            static const Colour roofs[] = {{0.64, 0.64, 0.63}, {0.5, 0.51, 0.53}, {0.38, 0.38, 0.4}, {0.56, 0.54, 0.5}};
+            static const Colour roofs[] = {{0.6, 0.6, 0.58}, {0.46, 0.46, 0.47}, {0.34, 0.34, 0.35}, {0.52, 0.5, 0.46}};
             Surface r = FlatRoof(ha, hb, hw, hd, roofs[(lh >> 6) & 3], 8 + 7 * Unit(lh, 3, 113), x, y, lh);
             double bay = 8 + 8 * Unit(lh, 4, 113);
             if (std::fmod(ha, bay) < 1.8 && hb > 3 && hb < hd - 3) r.colour = r.colour * 0.7 + Colour{0.05, 0.06, 0.08};
@@ -549,7 +549,13 @@ Surface Block(DistrictKind kind, double a, double b, double w, double d, uint32_
             car.colour = car.colour * 0.8 + Colour{0.1, 0.1, 0.1};
             return car;
         }
-        return {Textured(Colour{0.42, 0.41, 0.39}, x, y, 0.15, 0.2, 115), 0};
+        // the yard: asphalt, worn to gravel and weeds towards the fences
+        if (std::fmin(std::fmin(a, w - a), std::fmin(b, d - b)) < 4) {
+            Surface t;
+            if (ScatteredTree(a + b, std::fmin(a, b), 7, 0.5, 3, lh, x, y, t)) return t;
+            return {Textured(Colour{0.42, 0.43, 0.32}, x, y, 0.3, 0.3, 116), 0};
+        }
+        return {Textured(Colour{0.38, 0.37, 0.35}, x, y, 0.15, 0.2, 115), 0};
     }
     case Park: {
         // lawns crossed by paths, trees in clumps, a pond in some
@@ -831,7 +837,7 @@ Surface Ground(double x, double y) {
         JitteredCell(a, d.blockA, (uint32_t)d.id * 2 + 1, i, la, sizeA);
         JitteredCell(b, d.blockB, (uint32_t)d.id * 2 + 2, j, lb, sizeB);
         double wi = Hash(d.id, i, 203) % 4 == 0 ? 20 : 11, wj = Hash(d.id, j, 204) % 4 == 0 ? 20 : 11;
-        if (d.kind == OldTown) wi *= 0.8, wj *= 0.8;
+        if (d.kind == OldTown || d.kind == Houses) wi *= 0.75, wj *= 0.75;
         if (d.edge < 7) return Street(0, d.edge - 3.5, 14, d.id, x, y, false);  // street along the district's border
         if (la < wi) return Street(b, la - wi / 2, wi, d.id * 1000 + i, x, y);
         if (lb < wj) return Street(a, lb - wj / 2, wj, d.id * 1000 + 500 + j, x, y);
