@@ -839,8 +839,29 @@ Surface Ground(double x, double y) {
         double wi = Hash(d.id, i, 203) % 4 == 0 ? 20 : 11, wj = Hash(d.id, j, 204) % 4 == 0 ? 20 : 11;
         if (d.kind == OldTown || d.kind == Houses) wi *= 0.75, wj *= 0.75;
         if (d.edge < 7) return Street(0, d.edge - 3.5, 14, d.id, x, y, false);  // street along the district's border
-        if (la < wi) return Street(b, la - wi / 2, wi, d.id * 1000 + i, x, y);
-        if (lb < wj) return Street(a, lb - wj / 2, wj, d.id * 1000 + 500 + j, x, y);
+        if (la < wi && lb < wj) return {Textured(Asphalt, x, y, 0.12, 0.16, 41), 0};  // the crossing
+        // zebra crossings just outside the crossings, no cars parked on them
+        bool nearCrossingA = lb >= wj && lb < wj + 4.5, nearCrossingB = la >= wi && la < wi + 4.5;
+        if (la < wi) {
+            if (nearCrossingA || lb > sizeB - 6) {
+                Surface z{Textured(Asphalt, x, y, 0.12, 0.16, 41), 0};
+                bool zebra = (nearCrossingA && lb > wj + 1) || (lb > sizeB - 4.5 && lb < sizeB - 1);
+                if (zebra && std::fmod(la, 1.1) < 0.55 && la > 0.6 && la < wi - 0.6)
+                    z.colour = Colour{0.8, 0.79, 0.76};
+                return z;
+            }
+            return Street(b, la - wi / 2, wi, d.id * 1000 + i, x, y);
+        }
+        if (lb < wj) {
+            if (nearCrossingB || la > sizeA - 6) {
+                Surface z{Textured(Asphalt, x, y, 0.12, 0.16, 41), 0};
+                bool zebra = (nearCrossingB && la > wi + 1) || (la > sizeA - 4.5 && la < sizeA - 1);
+                if (zebra && std::fmod(lb, 1.1) < 0.55 && lb > 0.6 && lb < wj - 0.6)
+                    z.colour = Colour{0.8, 0.79, 0.76};
+                return z;
+            }
+            return Street(a, lb - wj / 2, wj, d.id * 1000 + 500 + j, x, y);
+        }
         uint32_t bh = Hash(d.id * 977 + i, j, 205);
         DistrictKind kind = d.kind;
         // a market square in the old town, parks scattered through the rest
