@@ -227,6 +227,22 @@ TEST(RecorderUnderLoad, LosslessRecordingHoldsTheShowAsHeardAndSeenAndIsTheSameW
     bool loud = false;
     for (size_t i = 0; i < music; ++i) loud = loud || audio[silent + i] > 1000 || audio[silent + i] < -1000;
     EXPECT_TRUE(loud) << "the music part of the track is (nearly) silent";
+#ifdef XMPLAY_PATH
+    // The same as xmplay writes when it plays the module the demo's way.
+    {
+        std::string wav = ScratchPath("recorder_xmplay.wav");
+        ChildResult render = RunChild(XMPLAY_PATH, {"--demo-quirks", "--wav", wav, "--seconds", "3", MODULE_PATH});
+        ASSERT_EQ(render.exitCode, 0) << render.err;
+        std::string bytes = ReadWholeFile(wav);
+        std::remove(wav.c_str());
+        size_t data = bytes.find("data");
+        ASSERT_NE(data, std::string::npos);
+        std::string written = bytes.substr(data + 8);
+        ASSERT_GE(written.size(), music * 2);
+        EXPECT_EQ(std::memcmp(written.data(), audio.data() + silent, music * 2), 0)
+            << "the music differs from what xmplay --demo-quirks --wav writes";
+    }
+#endif
 
     // Every frame after the start reads the position of the block the cursor
     // is in, which is the block the listener hears during that frame: its
@@ -386,6 +402,29 @@ TEST(Recorder, CtrlCAndTerminationStillLeaveAFinishedFile) {
     }
 }
 
+TEST(Recorder, UntilOrderStopsBeforeTheFirstFrameOfThatOrderAndReportsWithoutAVideo) {
+    // Order 0 is read first on the frame after the one that starts the music,
+    // so the recording is the console and that frame.
+    std::string log = ScratchPath("recorder_until.csv"), report = ScratchPath("recorder_until_report.csv");
+    ChildResult run = RunRecorder({"--quiet", "--until-order", "0", "--log", log, "--report", report});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<LogLine> frames = ReadLog(log);
+    ASSERT_GT(frames.size(), 1000u);
+    EXPECT_EQ(frames.back().stage, 1);
+    EXPECT_EQ(frames.back().consoleStep, 9) << "the last frame should be the one that starts the music";
+    for (const LogLine& l : frames) {
+        EXPECT_EQ(l.order, -1);
+        EXPECT_EQ(l.picture, -1) << "no video file, no pictures";
+    }
+    std::string table = ReadWholeFile(report);
+    EXPECT_EQ(table.rfind("part,frames,median_ms,max_ms\nconsole," + std::to_string(frames.size()) + ",", 0), 0u)
+        << table;
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2) << table;
+    EXPECT_NE(run.out.find("console"), std::string::npos) << run.out;
+    std::remove(log.c_str());
+    std::remove(report.c_str());
+}
+
 struct BadCase {
     std::vector<std::string> args;
     std::vector<std::string> environment;
@@ -412,6 +451,7 @@ TEST(Recorder, BadInputGetsOneLineAndLeavesNoFile) {
         {{out + ".unknownkind"}, {}, 1, "cannot tell the kind of file"},
         {{"--lossless", out}, {}, 1, "cannot hold FFV1 and FLAC"},
         {{"--report", "/nonexistent-folder/r.csv"}, {}, 1, "cannot create /nonexistent-folder/r.csv"},
+        {{"--contact-sheet", "/tmp", out}, {}, 1, "/tmp is a directory"},
         {{out}, {"SDL_VIDEODRIVER=dummy"}, 1, "no OpenGL context"},
     };
     for (const BadCase& c : cases) {

@@ -537,6 +537,9 @@ int main(int argc, char** argv) {
         if (access(Chosen.stillsDir.c_str(), W_OK) != 0)
             return Fail("cannot write into " + Chosen.stillsDir + ": " + std::strerror(errno));
     }
+    for (const std::string* path : {&Chosen.output, &Chosen.report, &Chosen.contactSheet, &Chosen.log}) {
+        if (!path->empty() && std::filesystem::is_directory(*path)) return Fail(*path + " is a directory");
+    }
     for (const std::string* path : {&Chosen.report, &Chosen.contactSheet}) {
         if (path->empty()) continue;
         std::filesystem::path parent = std::filesystem::path(*path).parent_path();
