@@ -293,6 +293,46 @@ TestFrame DrawFloor(GLuint texture) {
     return ReadTestFrame();
 }
 
+// The whole picture flat on the screen: magnified one and a half times, so
+// every texel of the full-size level shows, and halved, quartered and so on
+// down to a few pixels, so every smaller level shows whole as well.
+TestFrame DrawPictureAtScales(GLuint texture) {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, TestFrameWidth, 0, TestFrameHeight, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glColor4f(1, 1, 1, 1);
+    auto square = [](float x, float y, float side) {
+        glTexCoord2f(0, 0);
+        glVertex2f(x, y);
+        glTexCoord2f(1, 0);
+        glVertex2f(x + side, y);
+        glTexCoord2f(1, 1);
+        glVertex2f(x + side, y + side);
+        glTexCoord2f(0, 1);
+        glVertex2f(x, y + side);
+    };
+    glBegin(GL_QUADS);
+    square(0, 0, 768);
+    float y = 0;
+    for (float side = 256; side >= 1; side /= 2) {
+        square(768, y, side);
+        y += side;
+    }
+    glEnd();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    return ReadTestFrame();
+}
+
 TEST_F(SkyboxTest, RealStarfieldIsUnpackedToTheSameTexelsWithItsSettings) {
     // The sky samples its picture over the whole screen every frame: a
     // compressed starfield is stored again as plain texels the first time it
@@ -301,7 +341,7 @@ TEST_F(SkyboxTest, RealStarfieldIsUnpackedToTheSameTexelsWithItsSettings) {
     const GLuint sky = CreateTextureFromMemory(StarfieldPicture, StarfieldPictureSize);
     ASSERT_NE(packed, 0u);
     ASSERT_NE(sky, 0u);
-    const TestFrame before = DrawFloor(packed);
+    const TestFrame before = DrawFloor(packed), beforeFlat = DrawPictureAtScales(packed);
     glDeleteTextures(1, &StarfieldTexture);
     StarfieldTexture = sky;
     // (Drawn twice from texture name 0, so that the sky's repeat lands there
@@ -310,7 +350,27 @@ TEST_F(SkyboxTest, RealStarfieldIsUnpackedToTheSameTexelsWithItsSettings) {
         glBindTexture(GL_TEXTURE_2D, 0);
         DrawSkybox();
     }
-    const TestFrame after = DrawFloor(sky);
+    const TestFrame after = DrawFloor(sky), afterFlat = DrawPictureAtScales(sky);
+    // and the sky itself, against the cube drawn here with the packed picture.
+    SetDemoProjection();
+    glClear(GL_COLOR_BUFFER_BIT);
+    glTranslatef(0, 0, -40);
+    glColor4f(1, 1, 1, 1);
+    glBindTexture(GL_TEXTURE_2D, packed);
+    glBegin(GL_QUADS);
+    for (const auto& face : Faces)
+        for (const Corner& c : face) {
+            glTexCoord2f(c.s, c.t);
+            glVertex3f(c.x, c.y, c.z);
+        }
+    glEnd();
+    glLoadIdentity();
+    const TestFrame packedSky = ReadTestFrame();
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    DrawSkybox();
+    EXPECT_TRUE(packedSky.rgba == ReadTestFrame().rgba) << "the sky looks different";
+    EXPECT_TRUE(beforeFlat.rgba == afterFlat.rgba) << "the picture at its scales looks different";
     ASSERT_EQ(before.rgba.size(), after.rgba.size());
     int differ = 0, most = 0;
     for (size_t i = 0; i < before.rgba.size(); ++i) {
