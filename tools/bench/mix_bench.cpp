@@ -5,6 +5,8 @@
 // size of its file.
 //
 //   player_bench                      the benchmarks
+//   player_bench --write-32ch FILE   writes the 32-channel module (made from
+//                                     the samples of a real module) to FILE
 //   player_bench --checksum [SECONDS [plain]]
 //                                     a hash of the first SECONDS (default 120)
 //                                     of every module's output, to show that
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "platform/heap.h"
+#include "player/loader.h"
 #include "player/mixer.h"
 #include "player/interface.h"
 #include "player/offline.h"
@@ -63,6 +66,63 @@ std::vector<uint8_t> BusyFourChannelModule() {
     return WriteXm(m);
 }
 
+std::vector<uint8_t> ReadFile(const std::string& path);
+
+// Thirty-two channels of real instruments: every sample of a real module
+// (endscroll.xm of Debian's heroes-sound-tracks) with its loop, played on
+// all 32 channels at once in a pattern with a note every few rows per
+// channel, volume slides, vibrato and panning across the field. Empty when
+// the module is not installed.
+std::vector<uint8_t> ThirtyTwoChannelModule() {
+    const char* source = "/usr/share/games/heroes/mod/endscroll.xm";
+    std::vector<uint8_t> bytes = ReadFile(source);
+    if (bytes.empty()) return {};
+    PrivateHeap* heap = CreatePrivateHeap(0);
+    SongState song{};
+    ModuleReader reader;
+    OpenMemoryReader(&reader, bytes.data(), uint32_t(bytes.size()));
+    bool loaded = LoadModule(&reader, heap, &song);
+    CloseModuleReader(&reader);
+    XmModule m = MakeXmModule(32, 64);
+    m.name = "32 channels of endscroll";
+    m.tempo = 6;
+    m.bpm = 125;
+    for (uint32_t i = 0; loaded && i < song.instrumentCount && m.instruments.size() < 32; ++i) {
+        const SampleRecord* r = song.instruments[i].samples[0];
+        if (r == nullptr || r->length < 64) continue;
+        XmSample s;
+        s.is16Bit = true;
+        s.data.assign(SampleData(r), SampleData(r) + r->length);
+        s.loopType = r->loopType == 3 ? 0 : r->loopType;
+        s.loopStart = s.loopType ? r->loopStart : 0;
+        s.loopLength = s.loopType ? r->loopLength : 0;
+        s.volume = r->volume;
+        s.finetune = r->finetune;
+        s.relativeNote = r->relativeNote;
+        s.panning = r->panning;
+        m.instruments.push_back(MakeXmInstrument(s));
+    }
+    DestroyPrivateHeap(heap);
+    if (m.instruments.empty()) return {};
+    uint8_t count = uint8_t(m.instruments.size());
+    for (uint16_t row = 0; row < 64; ++row) {
+        for (uint16_t c = 0; c < 32; ++c) {
+            XmCell& cell = XmCellAt(m, 0, row, c);
+            if ((row + c) % 8 == 0) {
+                cell.note = uint8_t(37 + (row * 7 + c * 5) % 24);
+                cell.instrument = uint8_t(1 + c % count);
+                cell.volume = uint8_t(0x10 + 32 + (c % 4) * 8); // volume 32..56
+            } else if (row % 16 == 8) {
+                cell.volume = uint8_t(0xC0 | (c % 16)); // panning across the field
+            }
+            cell.effect = row % 8 < 4 ? 0x4 : 0xA;
+            cell.parameter = row % 8 < 4 ? 0x34 : 0x01;
+        }
+    }
+    m.orders = {0, 0, 0, 0};
+    return WriteXm(m);
+}
+
 std::vector<uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
@@ -71,6 +131,8 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 
 std::vector<BenchModule> Modules() {
     std::vector<BenchModule> list = {{"busy_4ch", BusyFourChannelModule()}};
+    std::vector<uint8_t> wide = ThirtyTwoChannelModule();
+    if (!wide.empty()) list.push_back({"endscroll_samples_32ch", wide});
     std::filesystem::path demo =
         std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
         "assets/data/alefest.xm";
@@ -129,6 +191,13 @@ int Checksums(double seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--write-32ch") == 0) {
+        std::vector<uint8_t> m = ThirtyTwoChannelModule();
+        FILE* f = m.empty() ? nullptr : std::fopen(argv[2], "wb");
+        if (!f) return 1;
+        bool ok = std::fwrite(m.data(), 1, m.size(), f) == m.size();
+        return std::fclose(f) == 0 && ok ? 0 : 1;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--checksum") == 0) {
         if (argc >= 4 && std::strcmp(argv[3], "plain") == 0) MixWithVectorUnits = false;
         return Checksums(argc >= 3 ? std::atof(argv[2]) : 120);

@@ -29,6 +29,9 @@ void MakeHeader(uint8_t* header, uint32_t framesPerSecond, uint16_t channels, ui
 
 int CreateWav(WavFile* wav, const char* path, uint32_t framesPerSecond, uint16_t channels) {
     wav->file = std::fopen(path, "wb");
+    // Renders come in 4 KB blocks: a large buffer saves most of the writes
+    // (a whole song is tens of megabytes).
+    if (wav->file) std::setvbuf(wav->file, nullptr, _IOFBF, 1 << 20);
     wav->framesPerSecond = framesPerSecond;
     wav->channels = channels;
     wav->dataBytes = 0;
