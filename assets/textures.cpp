@@ -195,6 +195,8 @@ void MakeTextureGroup(const SceneTexture* table, int count) {
     }
     // Bound anew here, which also lets this context see what the helpers made.
     glBindTexture(GL_TEXTURE_2D, lastMade ? lastMade : (TextureId)boundBefore);
+    // The helpers' decoding buffers would otherwise stay resident for the show.
+    ReleaseFreedMemory();
 }
 
 }  // namespace

@@ -25,6 +25,11 @@ bool MakeSharedContextCurrent(SharedContext context);
 // On the thread that made it, once no thread has it current any more.
 void DeleteSharedContext(SharedContext context);
 
+// Gives the memory the C heap keeps for reuse back to the system. Every
+// helper thread gets a heap of its own that keeps its peak once the thread
+// has ended; call this after a burst of helpers.
+void ReleaseFreedMemory();
+
 // How many processors this process may run on (at least 1): with a narrower
 // affinity (taskset, a container's share) fewer than the machine has.
 int CountUsableProcessors();

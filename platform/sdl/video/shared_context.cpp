@@ -2,6 +2,9 @@
 
 #include <SDL2/SDL.h>
 #include <sched.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <new>
 
@@ -60,6 +63,12 @@ void DeleteSharedContext(SharedContext context) {
     SDL_GL_DeleteContext(context->context);
     SDL_DestroyWindow(context->window);
     delete context;
+}
+
+void ReleaseFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 int CountUsableProcessors() {
