@@ -148,7 +148,9 @@ void MakeTextureGroup(const SceneTexture* table, int count) {
     // The library learns what the driver can do (and where its compressed
     // upload is) on its first texture and keeps that in globals: the main
     // thread makes the smallest pictures until one has been made, before any
-    // helper starts.
+    // helper starts, and from then on the helpers only read them. Its other
+    // global, the text of the last result, is written by every call as one
+    // pointer to a constant string; nothing here reads it.
     int queued = count;
     while (queued > 0) {
         TextureJob* job = largestFirst[--queued];
@@ -189,7 +191,9 @@ void MakeTextureGroup(const SceneTexture* table, int count) {
         if (job.made) {
             lastMade = job.made;
         } else {
-            // the loop never asks for a name for a picture that does not decode
+            // The loop asks for no name for a picture that does not decode
+            // (so each later picture of the group gets one name lower than
+            // here); the name is given back, never used.
             glDeleteTextures(1, &job.name);
         }
     }
