@@ -567,28 +567,32 @@ TEST_F(RealTunnelTest, PanelsRepeatAlongTheTunnelWithoutSeams) {
 }
 
 TEST_F(RealTunnelTest, PicturesForReview) {
-    // The first frame, the tunnel well under way, the glow on its way and the
-    // glow settled in front of the eye.
+    // The first frame, the bends well under way, the glow on its way and the
+    // glow settled in front of the eye: the state of that call is set up
+    // directly (with the panels at the start of their cycle), then drawn.
     struct Shot {
-        int calls, glowCalls;
+        float phase;
+        int glowIndex, withGlow;
         const char* name;
     };
-    const Shot shots[] = {{1, 0, "tunnel-call1.png"},
-                          {200, 0, "tunnel-call200.png"},
-                          {300, 25, "tunnel-glow25.png"},
-                          {300, 70, "tunnel-glow70.png"}};
+    const Shot shots[] = {{0, 52, 0, "tunnel-call1.png"},
+                          {199, 52, 0, "tunnel-call200.png"},
+                          {324, 28, 1, "tunnel-glow25.png"},
+                          {369, 3, 1, "tunnel-glow70.png"}};
     for (const Shot& shot : shots) {
-        TunnelPhase = 0;
+        TunnelPhase = shot.phase;
         TunnelScroll = 0;
-        GlowIndex = 52;
-        for (int call = 1; call <= shot.calls + shot.glowCalls; ++call) {
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            DrawTunnel(call > shot.calls ? 1 : 0);
-        }
+        GlowIndex = shot.glowIndex;
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        DrawTunnel(shot.withGlow);
         const TestFrame frame = ReadTestFrame();
         EXPECT_TRUE(WriteTestFramePng(frame, TestOutputPath(shot.name)));
         // The near walls at the screen's sides are well lit.
         EXPECT_GT((TestFramePixel(frame, 10, 384) >> 16) & 0xFF, 40u) << shot.name;
+        // Settled two units in front, the glow whitens the middle of the screen.
+        if (GlowIndex == 2) {
+            EXPECT_GT((TestFramePixel(frame, 512, 384) >> 16) & 0xFF, 230u);
+        }
     }
 }
 
