@@ -6,7 +6,7 @@ set -u
 ROOT=$(cd "$(dirname "$0")" && pwd)
 . "$ROOT/scripts-common.sh"
 need_packages "${BUILD_PACKAGES[@]}" \
-    xvfb xauth x11-utils xdotool xclip \
+    xvfb xauth x11-utils xdotool xclip procps \
     heroes-sound-tracks solarwolf vodovod \
     "${RECORDER_PACKAGES[@]}" ffmpeg openmpt123 xmp
 

@@ -18,14 +18,17 @@ namespace {
 // demo's exit status.
 std::string RunDemoAndPressEscape(const std::string& audioFile, double seconds, double* elapsed) {
     // The timeout ends a demo that ignores Esc long before the show would.
+    // Other tests open windows of the same title: the demo's is found by its
+    // process, the child of the timeout.
     const std::string command =
         std::string("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='") + audioFile + "' timeout 40 '" +
         ALEFEST_PATH +
         "' >/dev/null 2>&1 & pid=$!; "
-        "for i in $(seq 200); do xdotool search --name '^Alefest01$' >/dev/null 2>&1 "
+        "for i in $(seq 200); do demo=$(pgrep -P $pid | head -n 1); [ -n \"$demo\" ] && "
+        "xdotool search --all --pid $demo --name '^Alefest01$' >/dev/null 2>&1 "
         "&& break; sleep 0.05; done; sleep " +
         std::to_string(seconds) +
-        "; xdotool search --name '^Alefest01$' windowfocus --sync key Escape "
+        "; xdotool search --all --pid $demo --name '^Alefest01$' windowfocus --sync key Escape "
         ">/dev/null 2>&1; wait $pid; echo $?";
     const auto start = std::chrono::steady_clock::now();
     std::string output = RunCommand(command);
