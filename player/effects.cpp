@@ -4,7 +4,7 @@
 #include "player/mixer.h"
 #include "player/pitch.h"
 #include "player/quirks.h"
-#include "player/sequencer.h"
+#include "player/tempo.h"
 
 static bool Quirk(const SongState& song, uint32_t quirk) {
     return (song.quirks & quirk) != 0;

@@ -21,7 +21,6 @@
 #include "platform/sound.h"
 #include "platform/thread.h"
 #include "player/offline.h"
-#include "player/output.h"
 #include "player/playback.h"
 #include "player/sequencer.h"
 
@@ -78,7 +77,11 @@ void CleanUp() {
 
 }  // namespace
 
-void ReleaseOutputDevice() {
+// The device's teardown, handed to the playback state while a device is
+// open; it runs on the thread that tears the playback down: the caller's at
+// a stop or a failed start, the output thread's at the end of a PlayOnce
+// song.
+static void CloseOutputDevice() {
     if (Device == nullptr) return;
     SoundDevice* device = Device;
     Device = nullptr;
@@ -107,6 +110,7 @@ int PlayModule(const void* source, uintptr_t sizeOrModule, uint32_t flags) {
     // The device's result is not examined here: one that did not open makes
     // playing the buffer fail below.
     Device = OpenSoundDevice(&OutputFormat);
+    ReleaseOutputDevice = CloseOutputDevice;
     OutputHeader.data = OutputBuffer;
     OutputHeader.length = sizeof OutputBuffer;
     OutputHeader.looping = 1;

@@ -7,7 +7,7 @@
 #include "player/channel.h"
 #include "player/mixer.h"
 #include "player/quirks.h"
-#include "player/sequencer.h"
+#include "player/tempo.h"
 
 EmptySampleRecord EmptySampleStorage = {};
 char ModuleTitle[24] = {};

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "platform/heap.h"
-#include "player/interface.h"
 #include "player/loader.h"
 #include "player/playback.h"
 #include "player/reader.h"

@@ -9,18 +9,11 @@
 
 #include <cstdint>
 
-// A LoadOfflineModule flag on top of PlayModule's: play the song once, to
-// where it ends, as a listener hears it end. That is after its last row has
-// played out in full, or just before it comes back to a row it has already
-// played (a jump or a break back, which is how most songs loop); the rows a
-// pattern loop replays do not count as coming back. Nothing of the row after
-// the end is produced. PlayOnce, by contrast, stops at the first tick of the
-// last row. With both, PlayOnce wins.
-constexpr uint32_t PlayToSongEnd = 64;
+#include "player/flags.h"
 
 // Loads a module onto the player's private heap, with the source and flags
-// PlayModule takes (memory, file or resource source; play once; start
-// paused). Whatever was loaded before is released first. Returns false when
+// of player/flags.h (memory, file or resource source; play once; start
+// paused; the way of playing; play to the song's end). Whatever was loaded before is released first. Returns false when
 // the source is null, the heap cannot be created or the module is rejected;
 // nothing is then loaded.
 bool LoadOfflineModule(const void* source, uintptr_t sizeOrModule, uint32_t flags);

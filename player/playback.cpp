@@ -1,7 +1,6 @@
 #include "player/playback.h"
 
 #include "platform/heap.h"
-#include "player/output.h"
 
 SongState Song;
 PrivateHeap* PlayerHeap = nullptr;
@@ -17,6 +16,7 @@ std::atomic<uint32_t> OutputVolume{0};
 std::atomic<uint32_t> PositionReadIndex{0};
 PositionSlot PositionRing[OutputBlockCount];
 std::atomic<uint32_t> PlayTime{0};
+void (*ReleaseOutputDevice)() = nullptr;
 
 void ReleasePlayback() {
     MixIndex = 0;
@@ -24,7 +24,7 @@ void ReleasePlayback() {
 
     // The sound device is reset and closed between the mix index and the heap:
     // it must stop reading the output buffer before anything else goes.
-    ReleaseOutputDevice();
+    if (ReleaseOutputDevice != nullptr) ReleaseOutputDevice();
 
     if (PlayerHeap != nullptr) {
         PrivateHeap* heap = PlayerHeap;

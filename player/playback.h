@@ -44,6 +44,12 @@ extern std::atomic<uint32_t> PositionReadIndex; // the slot callers read, 0..15
 extern PositionSlot PositionRing[OutputBlockCount];
 extern std::atomic<uint32_t> PlayTime; // milliseconds of audio mixed since the start
 
+// Set by the output side while it has a sound device open: stops the
+// device, takes the output buffer back from it and closes it. The teardown
+// calls it before anything the device reads goes; null when there is no
+// device (rendering without one).
+extern void (*ReleaseOutputDevice)();
+
 // Frees the module and forgets what was published: mix index 0, the sound
 // device released, the heap destroyed, the position ring, play time and title
 // cleared. Runs at a stop, after a failed start and at the end of a PlayOnce

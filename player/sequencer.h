@@ -5,10 +5,7 @@
 #include <cstdint>
 
 #include "player/module.h"
-
-// Output frames per tick: 120000 / BPM (a tick is 2.5 / BPM seconds), and
-// 120000 for a BPM of 0.
-void SetTempo(SongState& song, uint32_t bpm);
+#include "player/tempo.h"
 
 // Begins the next tick of the song: at a row's first tick moves to the
 // requested position, reads the row and decides where the song goes next;
