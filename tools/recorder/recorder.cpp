@@ -184,10 +184,10 @@ int ParseOptions(int argc, char** argv, Options* options) {
     std::string atList;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        auto value = [&](const char* what, const char** out) {
+        // The option's value: the next argument, which must be there.
+        auto value = [&](const char** out) {
             if (i + 1 >= argc) return false;
             *out = argv[++i];
-            (void)what;
             return true;
         };
         const char* text = nullptr;
@@ -204,36 +204,36 @@ int ParseOptions(int argc, char** argv, Options* options) {
             options->quiet = true;
         } else if (arg == "--fps") {
             long long n = 0;
-            if (!value("fps", &text)) return UsageError("--fps needs a number of frames a second");
+            if (!value(&text)) return UsageError("--fps needs a number of frames a second");
             if (!ParseCount(text, 1, 64, &n) || (n != 64 && n != 60 && n != 50 && n != 30))
                 return UsageError(std::string("--fps: '") + text + "' is not one of 64, 60, 50, 30");
             options->framesPerSecond = static_cast<int>(n);
         } else if (arg == "--until-order") {
             long long n = 0;
-            if (!value("order", &text)) return UsageError("--until-order needs a song order");
+            if (!value(&text)) return UsageError("--until-order needs a song order");
             if (!ParseCount(text, 0, LastOrder, &n))
                 return UsageError(std::string("--until-order: '") + text + "' is not a song order from 0 to 27");
             options->untilOrder = static_cast<int>(n);
         } else if (arg == "--frames") {
-            if (!value("frames", &text)) return UsageError("--frames needs a number of frames");
+            if (!value(&text)) return UsageError("--frames needs a number of frames");
             if (!ParseCount(text, 1, 100000000, &options->frameLimit))
                 return UsageError(std::string("--frames: '") + text + "' is not a number of frames from 1");
         } else if (arg == "--stills") {
-            if (!value("dir", &text)) return UsageError("--stills needs a directory");
+            if (!value(&text)) return UsageError("--stills needs a directory");
             options->stillsDir = text;
         } else if (arg == "--at") {
-            if (!value("positions", &text)) return UsageError("--at needs song positions, ORDER:ROW[,ORDER:ROW...]");
+            if (!value(&text)) return UsageError("--at needs song positions, ORDER:ROW[,ORDER:ROW...]");
             if (!ParsePositions(text, &options->stills))
                 return UsageError(std::string("--at: '") + text +
                                   "' is not a list of ORDER:ROW positions (each 0 to 255)");
         } else if (arg == "--contact-sheet") {
-            if (!value("file", &text)) return UsageError("--contact-sheet needs the name of a PNG file");
+            if (!value(&text)) return UsageError("--contact-sheet needs the name of a PNG file");
             options->contactSheet = text;
         } else if (arg == "--report") {
-            if (!value("file", &text)) return UsageError("--report needs the name of a CSV file");
+            if (!value(&text)) return UsageError("--report needs the name of a CSV file");
             options->report = text;
         } else if (arg == "--log") {
-            if (!value("file", &text)) return UsageError("--log needs the name of a CSV file");
+            if (!value(&text)) return UsageError("--log needs the name of a CSV file");
             options->log = text;
         } else {
             return UsageError("unknown option '" + arg + "'");

@@ -323,7 +323,6 @@ bool EncodeAudio(const int16_t* samples, size_t frames, std::string* error) {
     return ok;
 }
 
-
 void RunEncodingThread() {
     std::unique_lock<std::mutex> guard(JobLock);
     for (;;) {
@@ -393,7 +392,8 @@ bool OpenVideoFile(const VideoFileSettings& settings, std::string* error) {
     Lossless = settings.lossless;
     NextPicture = NextSample = 0;
     ConversionSeconds = EncodingSeconds = QueueWaitSeconds = 0;
-    av_log_set_level(AV_LOG_ERROR);
+    // Failures are reported in one line of our own, with FFmpeg's reason.
+    av_log_set_level(AV_LOG_QUIET);
 
     const AVOutputFormat* format = av_guess_format(nullptr, settings.path.c_str(), nullptr);
     if (!format) {
@@ -513,7 +513,6 @@ void AbandonVideoFile() {
 double VideoConversionSeconds() { return ConversionSeconds; }
 double VideoEncodingSeconds() { return EncodingSeconds; }
 double VideoQueueWaitSeconds() { return QueueWaitSeconds; }
-int64_t VideoPicturesWritten() { return NextPicture; }
 
 bool WritePngFile(const std::string& path, const uint8_t* rgb, int width, int height,
                   std::string* error) {
