@@ -22,25 +22,28 @@ namespace {
 int FrameStarts = 0;
 void CountFrameStart() { ++FrameStarts; }
 
-// Spins on every core the test may use while it lives.
+// Spinning threads on every core the test may use, from start to stop.
 struct BusyCores {
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
-    BusyCores() {
-        cpu_set_t cores;
-        CPU_ZERO(&cores);
-        int n = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 2;
-        for (int i = 0; i < n; ++i)
-            threads.emplace_back([this] {
-                volatile uint64_t x = 0;
-                while (!stop.load(std::memory_order_relaxed)) x = x * 6364136223846793005u + 1;
-            });
-    }
-    ~BusyCores() {
-        stop = true;
-        for (std::thread& t : threads) t.join();
-    }
 };
+
+void StartBusyCores(BusyCores* load) {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    int n = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 2;
+    for (int i = 0; i < n; ++i)
+        load->threads.emplace_back([load] {
+            volatile uint64_t x = 0;
+            while (!load->stop.load(std::memory_order_relaxed)) x = x * 6364136223846793005u + 1;
+        });
+}
+
+void StopBusyCores(BusyCores* load) {
+    load->stop = true;
+    for (std::thread& t : load->threads) t.join();
+    load->threads.clear();
+}
 
 constexpr int Frames = 300; // 225,000 samples: the 16-block buffer played round 13 times
 
@@ -92,10 +95,10 @@ TEST(RecorderClock, ReadsGiveTheBlockUnderTheCursorAndTheAudioIsTheOfflineRender
     PlayFramesAndCompare("idle");
     // A new start of the device begins a new handshake.
     InstallVirtualTime(CountFrameStart);
-    {
-        BusyCores load;
-        PlayFramesAndCompare("every core busy");
-    }
+    BusyCores load;
+    StartBusyCores(&load);
+    PlayFramesAndCompare("every core busy");
+    StopBusyCores(&load);
     UseSoundBackend(nullptr);
     SetTickSource(nullptr);
 }

@@ -153,25 +153,28 @@ void RenderOffline(size_t frames, std::vector<int16_t>* samples, std::vector<uin
     UnloadOfflineModule();
 }
 
-// Spins on every core the test may use until told to stop.
+// Spinning threads on every core the test may use, from start to stop.
 struct BusyCores {
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
-    BusyCores() {
-        cpu_set_t cores;
-        CPU_ZERO(&cores);
-        int n = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 2;
-        for (int i = 0; i < n; ++i)
-            threads.emplace_back([this] {
-                volatile uint64_t x = 0;
-                while (!stop.load(std::memory_order_relaxed)) x = x * 6364136223846793005u + 1;
-            });
-    }
-    ~BusyCores() {
-        stop = true;
-        for (std::thread& t : threads) t.join();
-    }
 };
+
+void StartBusyCores(BusyCores* load) {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    int n = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 2;
+    for (int i = 0; i < n; ++i)
+        load->threads.emplace_back([load] {
+            volatile uint64_t x = 0;
+            while (!load->stop.load(std::memory_order_relaxed)) x = x * 6364136223846793005u + 1;
+        });
+}
+
+void StopBusyCores(BusyCores* load) {
+    load->stop = true;
+    for (std::thread& t : load->threads) t.join();
+    load->threads.clear();
+}
 
 // One recording checked for what it holds, then made again with every core
 // busy and compared byte for byte (the console's frames are the slow part of
@@ -296,12 +299,11 @@ TEST(RecorderUnderLoad, LosslessRecordingHoldsTheShowAsHeardAndSeenAndIsTheSameW
     // frames back): the same positions read on every frame and the same file
     // to the byte, every picture and every sample.
     std::string busy = ScratchPath("recorder_busy.mkv"), busyLog = ScratchPath("recorder_busy.csv");
-    ChildResult second;
-    {
-        BusyCores load;
-        second =
-            RunRecorder({"--quiet", "--lossless", "--frames", std::to_string(RecordedFrames), "--log", busyLog, busy});
-    }
+    BusyCores load;
+    StartBusyCores(&load);
+    ChildResult second =
+        RunRecorder({"--quiet", "--lossless", "--frames", std::to_string(RecordedFrames), "--log", busyLog, busy});
+    StopBusyCores(&load);
     ASSERT_EQ(second.exitCode, 0) << second.err;
     std::string a = LogWithoutTimes(log), b = LogWithoutTimes(busyLog);
     EXPECT_FALSE(a.empty());

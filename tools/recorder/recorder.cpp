@@ -262,6 +262,11 @@ void OnStopSignal(int signal) {
     std::signal(signal, SIG_DFL);
 }
 
+bool IsDirectory(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::is_directory(path, ignored);
+}
+
 int PartIndex(int order) { return order < 0 ? 0 : 1 + order; }
 
 std::string PositionText(const FrameRecord& frame) {
@@ -532,22 +537,20 @@ int main(int argc, char** argv) {
     if (!Chosen.stillsDir.empty()) {
         std::error_code ignored;
         std::filesystem::create_directories(Chosen.stillsDir, ignored);
-        if (!std::filesystem::is_directory(Chosen.stillsDir))
-            return Fail("cannot create the directory " + Chosen.stillsDir);
+        if (!IsDirectory(Chosen.stillsDir)) return Fail("cannot create the directory " + Chosen.stillsDir);
         if (access(Chosen.stillsDir.c_str(), W_OK) != 0)
             return Fail("cannot write into " + Chosen.stillsDir + ": " + std::strerror(errno));
     }
     for (const std::string* path : {&Chosen.output, &Chosen.report, &Chosen.contactSheet, &Chosen.log}) {
-        if (!path->empty() && std::filesystem::is_directory(*path)) return Fail(*path + " is a directory");
+        if (!path->empty() && IsDirectory(*path)) return Fail(*path + " is a directory");
     }
+    // The sheet and the report are written at the end: their folder must be there now.
     for (const std::string* path : {&Chosen.report, &Chosen.contactSheet}) {
         if (path->empty()) continue;
-        std::filesystem::path parent = std::filesystem::path(*path).parent_path();
+        std::string parent = std::filesystem::path(*path).parent_path().string();
         if (parent.empty()) parent = ".";
-        if (!std::filesystem::is_directory(parent) || access(parent.c_str(), W_OK) != 0)
-            return Fail("cannot create " + *path + ": " + (std::filesystem::is_directory(parent)
-                                                                ? std::strerror(EACCES)
-                                                                : "no such directory"));
+        if (!IsDirectory(parent)) return Fail("cannot create " + *path + ": no such directory");
+        if (access(parent.c_str(), W_OK) != 0) return Fail("cannot create " + *path + ": " + std::strerror(errno));
     }
     if (!Chosen.log.empty()) {
         LogFile = std::fopen(Chosen.log.c_str(), "w");
