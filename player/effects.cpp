@@ -1,5 +1,8 @@
 #include "player/effects.h"
 
+#include <iterator>
+
+#include "player/effect_numbers.h"
 #include "player/envelope.h"
 #include "player/mixer.h"
 #include "player/pitch.h"
@@ -543,7 +546,8 @@ static void SetFinetuneFirst(TickContext& t) {
     const PatternCell& cell = t.cell;
     if (cell.note < 1 || cell.note > 96) return;
     c.notePeriod = NotePeriod(t.song, c.note, (int32_t(t.y) - 8) * 16);
-    bool tonePortamento = cell.effect == 3 || cell.effect == 5 || cell.volume >= 0xF0;
+    bool tonePortamento = cell.effect == EffectTonePortamento ||
+                          cell.effect == EffectTonePortamentoVolumeSlide || cell.volume >= 0xF0;
     if (tonePortamento) {
         c.portamentoTarget = c.notePeriod;
     } else {
@@ -604,7 +608,7 @@ static void PatternDelayFirst(TickContext& t) {
     t.song.patternDelay = t.y * t.song.speed;
 }
 
-static const EffectHandler ExtendedFirstTick[16] = {
+static const EffectHandler ExtendedFirstTick[] = {
     Nothing,                 // E0 filter
     FinePortamentoUpFirst,   // E1
     FinePortamentoDownFirst, // E2
@@ -622,12 +626,14 @@ static const EffectHandler ExtendedFirstTick[16] = {
     PatternDelayFirst,       // EE
     Nothing,                 // EF
 };
+// One handler for every number the table of effect numbers gives.
+static_assert(std::size(ExtendedFirstTick) == ExtendedEffectCount);
 
 static void ExtendedFirst(TickContext& t) {
     ExtendedFirstTick[t.x](t);
 }
 
-static const EffectHandler FirstTick[0x22] = {
+static const EffectHandler FirstTick[] = {
     Nothing,                  // 0 arpeggio
     PortamentoFirst,          // 1
     PortamentoFirst,          // 2
@@ -663,6 +669,8 @@ static const EffectHandler FirstTick[0x22] = {
     Nothing,                  // 0x20
     ExtraFinePortamentoFirst, // X
 };
+// One handler for every number the table of effect numbers gives.
+static_assert(std::size(FirstTick) == FirstTickEffectCount);
 
 // ---- Effects, later ticks ----
 
@@ -740,7 +748,7 @@ static void NoteDelayLater(TickContext& t) {
     VolumeColumnFirstTick(t);
 }
 
-static const EffectHandler ExtendedLaterTick[16] = {
+static const EffectHandler ExtendedLaterTick[] = {
     Nothing,            // E0
     Nothing,            // E1
     Nothing,            // E2
@@ -758,12 +766,14 @@ static const EffectHandler ExtendedLaterTick[16] = {
     Nothing,            // EE
     Nothing,            // EF
 };
+// One handler for every number the table of effect numbers gives.
+static_assert(std::size(ExtendedLaterTick) == ExtendedEffectCount);
 
 static void ExtendedLater(TickContext& t) {
     ExtendedLaterTick[t.x](t);
 }
 
-static const EffectHandler LaterTick[0x1E] = {
+static const EffectHandler LaterTick[] = {
     ArpeggioLater,            // 0
     PortamentoUpLater,        // 1
     PortamentoDownLater,      // 2
@@ -795,6 +805,8 @@ static const EffectHandler LaterTick[0x1E] = {
     Nothing,                  // 0x1C
     TremorStep,               // T
 };
+// One handler for every number the table of effect numbers gives.
+static_assert(std::size(LaterTick) == LaterTickEffectCount);
 
 // ---- The two ticks ----
 
@@ -824,23 +836,24 @@ static TickContext ChannelTick(SongState& song, ChannelState& c, const PatternCe
 }
 
 static void RowTickChannel(SongState& song, ChannelState& c, const PatternCell& cell) {
-    bool tonePortamento = cell.effect == 3 || cell.effect == 5 || cell.volume >= 0xF0;
+    bool tonePortamento = cell.effect == EffectTonePortamento ||
+                          cell.effect == EffectTonePortamentoVolumeSlide || cell.volume >= 0xF0;
     if (!tonePortamento) {
         if (cell.instrument) c.instrumentIndex = uint8_t(cell.instrument - 1);
-        if (cell.note >= 1 && cell.note <= 96) c.lastNote = uint8_t(cell.note - 1);
+        if (cell.note >= 1 && cell.note < KeyOffNote) c.lastNote = uint8_t(cell.note - 1);
     }
     TickContext t = ChannelTick(song, c, cell);
     const InstrumentRecord& instrument = t.instrument;
     SampleRecord* sample = t.sample;
 
-    if (cell.effect != 7 && c.previousEffect == 7)
+    if (cell.effect != EffectTremolo && c.previousEffect == EffectTremolo)
         c.volume = Bounded(int64_t(c.volume) + c.volumeOffset);
     c.previousEffect = cell.effect;
     c.volumeOffset = 0;
     c.pitchOffset = 0;
     c.updateFlags = FrequencyFlag | VolumeFlag;
 
-    if (cell.note >= 1 && cell.note <= 96) {
+    if (cell.note >= 1 && cell.note < KeyOffNote) {
         int32_t n = cell.note - 1 + sample->relativeNote;
         c.note = uint8_t(n);
         c.notePeriod = NotePeriod(song, n, sample->finetune);
@@ -848,8 +861,8 @@ static void RowTickChannel(SongState& song, ChannelState& c, const PatternCell& 
         c.updateFlags |= TriggerFlag;
     }
     bool demoKeyOff = Quirk(song, KeyOffSilencesEnvelopeless);
-    bool release = cell.note >= 97 ||
-                   (cell.effect == 0x14 && (Quirk(song, KeyOffOnFirstTick) || cell.parameter == 0));
+    bool release = cell.note >= KeyOffNote || (cell.effect == EffectKeyOff &&
+                                              (Quirk(song, KeyOffOnFirstTick) || cell.parameter == 0));
     // The tracker releases the key before the cell's instrument number,
     // volume column and effects act on the channel.
     if (release && !demoKeyOff) ReleaseKey(t);
@@ -870,7 +883,7 @@ static void RowTickChannel(SongState& song, ChannelState& c, const PatternCell& 
     }
     if (instrument.panningType & EnvelopeOn) StepEnvelope(c, instrument, PanningEnvelope);
     FadeOut(t);
-    if (cell.effect >= 1 && cell.effect <= 0x21) FirstTick[cell.effect](t);
+    if (cell.effect >= 1 && cell.effect < FirstTickEffectCount) FirstTick[cell.effect](t);
     UpdateVoice(song, c, sample, instrument);
 }
 
@@ -885,7 +898,7 @@ static void EffectTickChannel(SongState& song, ChannelState& c, const PatternCel
     if (instrument.panningType & EnvelopeOn) StepEnvelope(c, instrument, PanningEnvelope);
     FadeOut(t);
     VolumeColumnLaterTick(t);
-    if (cell.effect <= 0x1D) LaterTick[cell.effect](t);
+    if (cell.effect < LaterTickEffectCount) LaterTick[cell.effect](t);
     UpdateVoice(song, c, sample, instrument);
 }
 

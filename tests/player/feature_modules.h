@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "player/effect_numbers.h"
 #include "tools/xmwriter/xmwriter.h"
 
 // A looped 16-bit sine, one cycle in 64 samples.
@@ -32,8 +33,6 @@ inline XmModule SineModule(uint16_t rows, uint16_t channels = 1) {
     return m;
 }
 
-constexpr uint8_t KeyOffNote = 97;
-
 struct FeatureModule {
     const char* name;
     XmModule module;
@@ -46,7 +45,7 @@ inline XmModule LowVolumesModule() {
     const uint8_t volumes[] = {1, 2, 4, 8, 16, 32, 64};
     for (int i = 0; i < 7; ++i)
         XmCellAt(m, 0, uint16_t(4 * i), 0) = {uint8_t(i == 0 ? 49 : 0), uint8_t(i == 0 ? 1 : 0), 0,
-                                              0xC, volumes[i]};
+                                              EffectSetVolume, volumes[i]};
     return m;
 }
 
@@ -54,7 +53,7 @@ inline XmModule LowVolumesModule() {
 // (no volume envelope, so it stops).
 inline XmModule KeyOffTickModule() {
     XmModule m = SineModule(8);
-    XmCellAt(m, 0, 0, 0) = {49, 1, 0, 0x14, 0x03};
+    XmCellAt(m, 0, 0, 0) = {49, 1, 0, EffectKeyOff, 0x03};
     return m;
 }
 
@@ -64,7 +63,7 @@ inline XmModule KeyOffThenVolumeModule() {
     XmModule m = SineModule(16);
     XmCellAt(m, 0, 0, 0) = {49, 1, 0, 0, 0};
     XmCellAt(m, 0, 4, 0) = {KeyOffNote, 0, 0, 0, 0};
-    XmCellAt(m, 0, 8, 0) = {0, 0, 0, 0xC, 0x30};
+    XmCellAt(m, 0, 8, 0) = {0, 0, 0, EffectSetVolume, 0x30};
     XmCellAt(m, 0, 12, 0) = {0, 1, 0, 0, 0};
     return m;
 }
@@ -94,25 +93,25 @@ inline XmModule OnePointEnvelopeModule() {
 // Vibrato 484 held for 16 rows.
 inline XmModule VibratoModule() {
     XmModule m = SineModule(16);
-    XmCellAt(m, 0, 0, 0) = {49, 1, 0, 0x4, 0x84};
+    XmCellAt(m, 0, 0, 0) = {49, 1, 0, EffectVibrato, 0x84};
     for (uint16_t r = 1; r < 16; ++r)
-        XmCellAt(m, 0, r, 0) = {0, 0, 0, 0x4, 0x00};
+        XmCellAt(m, 0, r, 0) = {0, 0, 0, EffectVibrato, 0x00};
     return m;
 }
 
 // Arpeggio 037 held for 8 rows.
 inline XmModule ArpeggioModule() {
     XmModule m = SineModule(8);
-    XmCellAt(m, 0, 0, 0) = {49, 1, 0, 0x0, 0x37};
+    XmCellAt(m, 0, 0, 0) = {49, 1, 0, EffectArpeggio, 0x37};
     for (uint16_t r = 1; r < 8; ++r)
-        XmCellAt(m, 0, r, 0) = {0, 0, 0, 0x0, 0x37};
+        XmCellAt(m, 0, r, 0) = {0, 0, 0, EffectArpeggio, 0x37};
     return m;
 }
 
 // E5F with a note on row 0, the same note plain on row 8.
 inline XmModule FinetuneCommandModule() {
     XmModule m = SineModule(16);
-    XmCellAt(m, 0, 0, 0) = {49, 1, 0, 0xE, 0x5F};
+    XmCellAt(m, 0, 0, 0) = {49, 1, 0, EffectExtended, 0x5F};
     XmCellAt(m, 0, 8, 0) = {49, 1, 0, 0, 0};
     return m;
 }
@@ -139,16 +138,16 @@ inline XmModule OffsetPastEndModule() {
         s.data.insert(s.data.end(), cycle.begin(), cycle.end());
     m.instruments[0] = MakeXmInstrument(s);
     XmCellAt(m, 0, 0, 0) = {49, 1, 0, 0, 0};
-    XmCellAt(m, 0, 2, 0) = {49, 1, 0, 0x9, 0x20};
+    XmCellAt(m, 0, 2, 0) = {49, 1, 0, EffectSampleOffset, 0x20};
     return m;
 }
 
 // Tremor T21 held for 8 rows.
 inline XmModule TremorModule() {
     XmModule m = SineModule(8);
-    XmCellAt(m, 0, 0, 0) = {49, 1, 0, 0x1D, 0x21};
+    XmCellAt(m, 0, 0, 0) = {49, 1, 0, EffectTremor, 0x21};
     for (uint16_t r = 1; r < 8; ++r)
-        XmCellAt(m, 0, r, 0) = {0, 0, 0, 0x1D, 0x00};
+        XmCellAt(m, 0, r, 0) = {0, 0, 0, EffectTremor, 0x00};
     return m;
 }
 
@@ -159,7 +158,7 @@ inline XmModule GlobalVolumeSlideModule() {
     XmModule m = SineModule(16, 2);
     XmCellAt(m, 0, 0, 0) = {49, 1, 0, 0, 0};
     for (uint16_t r = 1; r <= 12; ++r)
-        XmCellAt(m, 0, r, 1) = {0, 0, 0, 0x11, 0x02};
+        XmCellAt(m, 0, r, 1) = {0, 0, 0, EffectGlobalVolumeSlide, 0x02};
     return m;
 }
 
@@ -168,7 +167,7 @@ inline XmModule SpeedZeroModule() {
     XmModule m = SineModule(16);
     for (uint16_t r = 0; r < 16; r += 4)
         XmCellAt(m, 0, r, 0) = {uint8_t(49 + r), 1, 0, 0, 0};
-    XmCellAt(m, 0, 0, 0).effect = 0xF;
+    XmCellAt(m, 0, 0, 0).effect = EffectSpeed;
     return m;
 }
 

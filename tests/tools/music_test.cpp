@@ -12,6 +12,7 @@
 #include "assets/embedded.h"
 #include "platform/heap.h"
 #include "player/interface.h"
+#include "player/effect_numbers.h"
 #include "player/loader.h"
 #include "player/offline.h"
 
@@ -138,23 +139,20 @@ TEST(EmbeddedMusic, InstrumentsAreEightSynthesisedSamplesOfBothWidths) {
 TEST(EmbeddedMusic, CellsUseOnlyInstrumentsAndEffectsThePlayerHas) {
     EmbeddedModule m;
     ASSERT_TRUE(m.ok);
-    const std::vector<int> supported = {0,    1,    2,    3,    4,    5,    6,    7,
-                                        8,    9,    0xA,  0xB,  0xC,  0xD,  0xE,  0xF,
-                                        0x10, 0x11, 0x14, 0x15, 0x19, 0x1B, 0x1D, 0x21};
     for (int p = 0; p < 17; ++p)
         for (int row = 0; row < m.song.patterns[p].rowCount; ++row)
             for (int ch = 0; ch < 4; ++ch) {
                 const PatternCell& c = m.Cell(p, row, ch);
                 EXPECT_LE(c.instrument, 8) << "pattern " << p << " row " << row;
-                EXPECT_TRUE(c.note <= 97) << "pattern " << p << " row " << row;
-                EXPECT_NE(std::find(supported.begin(), supported.end(), c.effect), supported.end())
+                EXPECT_TRUE(c.note <= KeyOffNote) << "pattern " << p << " row " << row;
+                EXPECT_NE(EffectName(c.effect), nullptr)
                     << "pattern " << p << " row " << row << " effect " << int(c.effect);
                 // Position jumps, breaks and loops would move the show's schedule.
-                EXPECT_NE(c.effect, 0xB);
-                EXPECT_NE(c.effect, 0xD);
-                if (c.effect == 0xE) {
-                    EXPECT_NE(c.parameter >> 4, 0x6);
-                    EXPECT_NE(c.parameter >> 4, 0xE);
+                EXPECT_NE(c.effect, EffectPositionJump);
+                EXPECT_NE(c.effect, EffectPatternBreak);
+                if (c.effect == EffectExtended) {
+                    EXPECT_NE(c.parameter >> 4, ExtendedPatternLoop);
+                    EXPECT_NE(c.parameter >> 4, ExtendedPatternDelay);
                 }
             }
 }

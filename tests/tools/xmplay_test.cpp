@@ -270,6 +270,11 @@ TEST(Xmplay, InfoListsHeaderOrdersPatternsInstrumentsAndSamples) {
     module.restartPosition = 1;
     module.orders = {0, 1, 0, 3};  // pattern 3 is not in the file
     XmCellAt(module, 1, 0, 0).note = 49;
+    XmCellAt(module, 1, 3, 1) = {0, 0, 0, 0xE, 0x93};
+    XmCellAt(module, 1, 4, 2) = {0, 0, 0, 0xC, 0x20};
+    XmCellAt(module, 0, 5, 0) = {0, 0, 0, 0xE, 0xD1};
+    XmCellAt(module, 0, 6, 0) = {0, 0, 0, 0x0, 0x00};  // no effect: an arpeggio needs a parameter
+    XmCellAt(module, 0, 7, 0) = {0, 0, 0, 0x16, 0x01}; // a number the player ignores
     module.patterns[1].rows = 32;
     XmInstrument two = SquareInstrument(true, 1);
     two.samples.push_back(SquareInstrument(false, 2).samples[0]);
@@ -288,6 +293,7 @@ TEST(Xmplay, InfoListsHeaderOrdersPatternsInstrumentsAndSamples) {
         "  pattern 0: 16 rows\n",
         "  pattern 1: 32 rows\n",
         "  pattern 3: 64 rows (missing from the file)\n",
+        "effects used: C set volume, E extended (E9 ED), M (ignored)\n",
         "instruments: 3 (1 without samples, not listed)\n",
         "  instrument 1: 2 samples",
         "    sample 0: 64 samples, 16-bit, loop forward from 8 length 48",

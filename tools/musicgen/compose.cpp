@@ -23,23 +23,25 @@
 #include <cstring>
 #include <string>
 
+#include "player/effect_numbers.h"
 #include "tools/musicgen/music.h"
 
 namespace {
 
-constexpr uint8_t KeyOff = 97;
+constexpr uint8_t KeyOff = KeyOffNote;
 constexpr int BarRows = 16;
 
 enum : int { DrumChannel = 0, BassChannel = 1, HarmonyChannel = 2, LeadChannel = 3 };
 
+// The player's effect numbers, under the names the composition uses.
 enum : uint8_t {
-    ArpeggioEffect = 0x0,
-    SlideUpEffect = 0x1,
-    SlideDownEffect = 0x2,
-    TonePortamentoEffect = 0x3,
-    PanningEffect = 0x8,
-    VolumeSlideEffect = 0xA,
-    SpeedEffect = 0xF,
+    ArpeggioEffect = EffectArpeggio,
+    SlideUpEffect = EffectPortamentoUp,
+    SlideDownEffect = EffectPortamentoDown,
+    TonePortamentoEffect = EffectTonePortamento,
+    PanningEffect = EffectSetPanning,
+    VolumeSlideEffect = EffectVolumeSlide,
+    SpeedEffect = EffectSpeed,
 };
 
 MusicCell& GetCell(MusicPattern& p, int row, int channel) {

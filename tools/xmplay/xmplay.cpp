@@ -3,6 +3,7 @@
 // than real time, or prints what is inside it.
 #include "platform/heap.h"
 #include "platform/sleep.h"
+#include "player/effect_numbers.h"
 #include "player/interface.h"
 #include "player/loader.h"
 #include "player/module.h"
@@ -230,6 +231,35 @@ void PrintInfo(const LoadedModule& loaded) {
         std::printf("  pattern %u: %u rows%s%s\n", i, slot.rowCount, slot.cells ? "" : ", no data",
                     i >= song.patternCount ? " (missing from the file)" : "");
     }
+    // The effects the cells use, in the order of their numbers, with the E
+    // command's sub-commands; an arpeggio needs a parameter to be one.
+    bool used[256] = {}, extended[16] = {};
+    for (uint32_t i = 0; i < song.patternSlotCount; ++i) {
+        const PatternSlot& slot = song.patterns[i];
+        if (!slot.cells) continue;
+        for (size_t k = 0; k < size_t(slot.rowCount) * song.channelCount; ++k) {
+            const PatternCell& cell = slot.cells[k];
+            if (cell.effect == EffectArpeggio && cell.parameter == 0) continue;
+            used[cell.effect] = true;
+            if (cell.effect == EffectExtended) extended[cell.parameter >> 4] = true;
+        }
+    }
+    std::printf("effects used:");
+    const char* separator = " ";
+    for (int e = 0; e < 256; ++e) {
+        if (!used[e]) continue;
+        const char* name = EffectName(uint8_t(e));
+        std::printf("%s%c %s", separator, EffectLetter(uint8_t(e)), name ? name : "(ignored)");
+        if (e == EffectExtended) {
+            std::printf(" (");
+            const char* space = "";
+            for (int x = 0; x < 16; ++x)
+                if (extended[x]) std::printf("%sE%X", space, x), space = " ";
+            std::printf(")");
+        }
+        separator = ", ";
+    }
+    std::printf("%s\n", separator[0] == ' ' ? " none" : "");
     uint32_t empty = 0;
     for (uint32_t i = 0; i < song.instrumentCount; ++i) empty += song.instruments[i].samples[0] == nullptr;
     std::printf("instruments: %u", song.instrumentCount);
