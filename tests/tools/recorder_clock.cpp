@@ -117,7 +117,7 @@ TEST(RecorderClock, TheTickStepsOnceADrawnFrameAndBeforeTheMusicTheAudioIsSilenc
         AdvanceVirtualCursor(&heard);
     }
     EXPECT_EQ(ReadTickCount(), 1000u) << "64 frames are one second";
-    EXPECT_EQ(FrameStarts, 1 + 64 * 2 + 1);
+    EXPECT_EQ(FrameStarts, 1 + 64) << "a frame starts with the first read after each pacing wait";
     ASSERT_EQ(heard.size(), 2 + 64 * CursorFramesPerFrame * 2);
     EXPECT_EQ(heard[0], 1);
     for (size_t i = 2; i < heard.size(); ++i) ASSERT_EQ(heard[i], 0);

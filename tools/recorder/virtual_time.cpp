@@ -20,14 +20,23 @@ namespace {
 // Steps of 1000/64 ms since the start; the tick is their count in whole ms.
 uint32_t TickSteps = 0;
 void (*FrameStartHook)() = nullptr;
+bool FrameStarted = false; // the tick has been read since the last pacing wait
 
 uint32_t ReadVirtualTick() {
-    if (FrameStartHook) FrameStartHook();
+    // The first read after a pacing wait is the top of the next pass; any
+    // later read in the same frame is only a read.
+    if (!FrameStarted) {
+        FrameStarted = true;
+        if (FrameStartHook) FrameStartHook();
+    }
     return static_cast<uint32_t>(uint64_t(TickSteps) * 1000 / 64);
 }
 
 // The pacing wait returns at once: the frame it ends took exactly one step.
-void WaitVirtualTickPast(uint32_t) { ++TickSteps; }
+void WaitVirtualTickPast(uint32_t) {
+    ++TickSteps;
+    FrameStarted = false;
+}
 
 const TickSource VirtualTick = {ReadVirtualTick, WaitVirtualTickPast};
 
@@ -133,6 +142,7 @@ void InstallVirtualTime(void (*frameStart)()) {
     MainThread = std::this_thread::get_id();
     FrameStartHook = frameStart;
     TickSteps = 0;
+    FrameStarted = false;
     SetTickSource(&VirtualTick);
     UseSoundBackend(&VirtualSound);
 }

@@ -17,8 +17,8 @@ constexpr uint32_t CursorFramesPerFrame = 750;
 constexpr uint32_t CursorBytesPerFrame = CursorFramesPerFrame * 4;
 
 // Installs the virtual tick and the virtual sound backend. `frameStart` is
-// called with every read of the tick, which the frame loop makes once, at the
-// top of each pass.
+// called with the first read of the tick after each pacing wait (and the
+// very first): the frame loop's read at the top of a pass.
 void InstallVirtualTime(void (*frameStart)());
 
 // Waits until the output thread has caught up with the cursor (nothing to do
