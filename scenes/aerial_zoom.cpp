@@ -4,10 +4,23 @@
 
 #include "assets/textures.h"
 #include "scenes/fog_lighting.h"
+#include "scenes/tunnel.h"
 
 float SceneDepth = 0.0f;
 
 namespace {
+
+// The pictures made plain so far, by name: the region, the districts, the
+// streets.
+TextureId PlainAerialPictures[3] = {0, 0, 0};
+
+// Each picture fills the screen on every frame it is shown: the first time,
+// it is stored plain, which a software renderer samples about twice as fast;
+// the picture stays the same to the last pixel.
+void MakeAerialPicturePlain(int which, TextureId picture) {
+    if (picture != 0 && PlainAerialPictures[which] != picture && StoreTexturePlain(picture))
+        PlainAerialPictures[which] = picture;
+}
 
 // One picture on a square of 80 x 80 units, 40 units beyond the translation
 // point. The quarter turn about z and the texture coordinates together show
@@ -34,6 +47,7 @@ void DrawAerialSquare(float y, float depthOffset) {
 } // namespace
 
 void DrawAerialFar(float depthOffset) {
+    MakeAerialPicturePlain(0, AerialRegionTexture);
     glPushAttrib(0xFFFFF);
     glLoadIdentity();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
@@ -57,6 +71,10 @@ void DrawAerialFar(float depthOffset) {
 }
 
 void DrawAerialNear(float depthOffset, int level) {
+    if (level == 2)
+        MakeAerialPicturePlain(2, AerialStreetsTexture);
+    else
+        MakeAerialPicturePlain(1, AerialDistrictTexture);
     glPushAttrib(0xFFFFF);
     glLoadIdentity();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);

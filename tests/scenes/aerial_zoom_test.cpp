@@ -302,6 +302,13 @@ TEST_F(RealAerialTest, TheDiveFromTheHazeToTheStreets) {
             }
         darkest.push_back(low);
     }
+    // Each picture was stored plain the first time it was drawn.
+    for (TextureId picture : {AerialRegionTexture, AerialDistrictTexture, AerialStreetsTexture}) {
+        glBindTexture(GL_TEXTURE_2D, picture);
+        GLint compressed = GL_TRUE;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
+        EXPECT_FALSE(compressed) << "texture " << picture;
+    }
     // At 30 the haze lifts every pixel to at least (1 - exp(-0.54)) white;
     // close up the city's dark parts show through.
     EXPECT_GE(darkest[0], 100);

@@ -596,4 +596,120 @@ TEST_F(RealTunnelTest, PicturesForReview) {
     }
 }
 
+// A fresh, compressed texture of one of the show's pictures, made as the
+// start-up makes it (the show's own may have been made plain already).
+GLuint FreshTexture(const char* name) {
+    for (const SceneTexture* table : {SceneTextureTable, GlyphTextureTable}) {
+        const int count = table == SceneTextureTable ? 26 : 59;
+        for (int i = 0; i < count; ++i)
+            if (std::strcmp(table[i].name, name) == 0)
+                return CreateTextureFromMemory(table[i].bytes, table[i].length);
+    }
+    return 0;
+}
+
+// The bound picture seen every way the scenes see it: a plane running into
+// the distance (every level, trilinear, repeated) and a patch magnified.
+TestFrame ViewsOf(GLuint texture) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glLoadIdentity();
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex3f(-20, -3, -1.5f);
+    glTexCoord2f(4, 0);
+    glVertex3f(20, -3, -1.5f);
+    glTexCoord2f(4, 40);
+    glVertex3f(20, -3, -300);
+    glTexCoord2f(0, 40);
+    glVertex3f(-20, -3, -300);
+    glTexCoord2f(0.3f, 0.2f);
+    glVertex3f(-6, -1, -4);
+    glTexCoord2f(0.4f, 0.2f);
+    glVertex3f(6, -1, -4);
+    glTexCoord2f(0.4f, 0.3f);
+    glVertex3f(6, 4, -4);
+    glTexCoord2f(0.3f, 0.3f);
+    glVertex3f(-6, 4, -4);
+    glEnd();
+    return ReadTestFrame();
+}
+
+TEST_F(RealTunnelTest, PicturesStoredPlainLookTheSameToTheLastPixel) {
+    // The panels, the glow and one picture larger than the frame.
+    for (const char* name :
+         {"RoadTexture", "RoadEdgeTexture", "GlowTexture", "AerialRegionTexture"}) {
+        SCOPED_TRACE(name);
+        const GLuint texture = FreshTexture(name);
+        ASSERT_NE(texture, 0u);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        GLint compressed = GL_FALSE, before[4], after[4];
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
+        ASSERT_TRUE(compressed) << "made as the show makes it";
+        const GLenum parameters[4] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER,
+                                      GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T};
+        for (int i = 0; i < 4; ++i)
+            glGetTexParameteriv(GL_TEXTURE_2D, parameters[i], &before[i]);
+        const TestFrame reference = ViewsOf(texture);
+
+        // Not in a frame that is not rendered: tried again later.
+        std::vector<GLfloat> feedback(1 << 16);
+        glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_3D, feedback.data());
+        glRenderMode(GL_FEEDBACK);
+        EXPECT_FALSE(StoreTexturePlain(texture));
+        glRenderMode(GL_RENDER);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
+        EXPECT_TRUE(compressed);
+
+        // Whatever the frame holds comes back.
+        glClearColor(0.3f, 0.6f, 0.9f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glLoadIdentity();
+        glColor4f(1, 0.5f, 0, 1);
+        glRectf(-1, -1, 0.5f, 0.25f);
+        glColor4f(1, 1, 1, 1);
+        const TestFrame frameBefore = ReadTestFrame();
+        glBindTexture(GL_TEXTURE_2D, 555);
+        EXPECT_TRUE(StoreTexturePlain(texture));
+        EXPECT_TRUE(ReadTestFrame().rgba == frameBefore.rgba);
+        GLint bound = 0, attribs = -1, mode = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attribs);
+        glGetIntegerv(GL_MATRIX_MODE, &mode);
+        EXPECT_EQ(bound, 555);
+        EXPECT_EQ(attribs, 0);
+        EXPECT_EQ(mode, GL_MODELVIEW);
+        glClearColor(0, 0, 0, 1);
+
+        glBindTexture(GL_TEXTURE_2D, texture);
+        GLint format = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        EXPECT_FALSE(compressed);
+        EXPECT_EQ(format, GL_RGB8);
+        for (int i = 0; i < 4; ++i) {
+            glGetTexParameteriv(GL_TEXTURE_2D, parameters[i], &after[i]);
+            EXPECT_EQ(after[i], before[i]) << "parameter " << i;
+        }
+        const TestFrame plain = ViewsOf(texture);
+        EXPECT_TRUE(plain.rgba == reference.rgba) << "the picture changed";
+        // Plain already: nothing to do.
+        EXPECT_TRUE(StoreTexturePlain(texture));
+        EXPECT_TRUE(ViewsOf(texture).rgba == reference.rgba);
+        glDeleteTextures(1, &texture);
+    }
+}
+
+TEST_F(RealTunnelTest, TheTunnelsPicturesArePlainAfterItsFirstFrame) {
+    DrawTunnel(0);
+    for (TextureId picture : {RoadTexture, WallLightTexture, RoadEdgeTexture, GlowTexture}) {
+        glBindTexture(GL_TEXTURE_2D, picture);
+        GLint compressed = GL_TRUE;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
+        EXPECT_FALSE(compressed) << "texture " << picture;
+    }
+}
+
 } // namespace
