@@ -60,10 +60,11 @@ const SceneTexture GlyphTextureTable[59] = {
 namespace {
 
 // mipmaps (2) | flip vertically (16) | compress to DXT (32) = 50
-constexpr unsigned int TextureFlags = SOIL_FLAG_MIPMAPS | SOIL_FLAG_INVERT_Y | SOIL_FLAG_COMPRESS_TO_DXT;
+constexpr unsigned int TextureFlags =
+    SOIL_FLAG_MIPMAPS | SOIL_FLAG_INVERT_Y | SOIL_FLAG_COMPRESS_TO_DXT;
 static_assert(TextureFlags == 50);
 
-int WorkerCountWanted = 0;  // 0: one per usable processor
+int WorkerCountWanted = 0; // 0: one per usable processor
 int WorkersOfLastGroup = 0;
 
 // One picture of a group: the name it is to get and what it got.
@@ -79,11 +80,12 @@ struct TextureQueue {
     TextureJob** jobs;
     int count;
     std::atomic<int> next;
-    GLint unpack[6];  // the main context's pixel unpacking, for the helpers' uploads
+    GLint unpack[6]; // the main context's pixel unpacking, for the helpers' uploads
 };
 
-constexpr GLenum UnpackParameters[6] = {GL_UNPACK_SWAP_BYTES, GL_UNPACK_LSB_FIRST,  GL_UNPACK_ROW_LENGTH,
-                                        GL_UNPACK_SKIP_ROWS,  GL_UNPACK_SKIP_PIXELS, GL_UNPACK_ALIGNMENT};
+constexpr GLenum UnpackParameters[6] = {GL_UNPACK_SWAP_BYTES,  GL_UNPACK_LSB_FIRST,
+                                        GL_UNPACK_ROW_LENGTH,  GL_UNPACK_SKIP_ROWS,
+                                        GL_UNPACK_SKIP_PIXELS, GL_UNPACK_ALIGNMENT};
 
 struct TextureHelper {
     TextureQueue* queue;
@@ -92,7 +94,8 @@ struct TextureHelper {
 };
 
 TextureId MakeTexture(const SceneTexture& entry, TextureId name) {
-    return SOIL_load_OGL_texture_from_memory(entry.bytes, (int)entry.length, SOIL_LOAD_AUTO, name, TextureFlags);
+    return SOIL_load_OGL_texture_from_memory(entry.bytes, (int)entry.length, SOIL_LOAD_AUTO, name,
+                                             TextureFlags);
 }
 
 void TakeTextureJobs(TextureQueue* queue) {
@@ -105,7 +108,8 @@ void RunTextureHelper(void* argument) {
     // Without a current context the library would hand back names it never
     // filled; the others do this helper's share then.
     if (!MakeSharedContextCurrent(helper->context)) return;
-    for (int i = 0; i < 6; ++i) glPixelStorei(UnpackParameters[i], helper->queue->unpack[i]);
+    for (int i = 0; i < 6; ++i)
+        glPixelStorei(UnpackParameters[i], helper->queue->unpack[i]);
     TakeTextureJobs(helper->queue);
     // Every upload complete before the main thread binds what this one made.
     glFinish();
@@ -113,7 +117,8 @@ void RunTextureHelper(void* argument) {
 }
 
 void MakeTexturesOneByOne(const SceneTexture* table, int count) {
-    for (int i = 0; i < count; ++i) *table[i].texture = CreateTextureFromMemory(table[i].bytes, table[i].length);
+    for (int i = 0; i < count; ++i)
+        *table[i].texture = CreateTextureFromMemory(table[i].bytes, table[i].length);
 }
 
 // Makes the textures of one group as the one-by-one loop would: the same
@@ -143,7 +148,9 @@ void MakeTextureGroup(const SceneTexture* table, int count) {
         largestFirst[i] = &jobs[i];
     }
     std::stable_sort(largestFirst.begin(), largestFirst.end(),
-                     [](const TextureJob* a, const TextureJob* b) { return a->entry->length > b->entry->length; });
+                     [](const TextureJob* a, const TextureJob* b) {
+                         return a->entry->length > b->entry->length;
+                     });
 
     // The library learns what the driver can do (and where its compressed
     // upload is) on its first texture and keeps that in globals: the main
@@ -162,14 +169,16 @@ void MakeTextureGroup(const SceneTexture* table, int count) {
     queue.jobs = largestFirst.data();
     queue.count = queued;
     queue.next = 0;
-    for (int i = 0; i < 6; ++i) glGetIntegerv(UnpackParameters[i], &queue.unpack[i]);
+    for (int i = 0; i < 6; ++i)
+        glGetIntegerv(UnpackParameters[i], &queue.unpack[i]);
 
     std::vector<TextureHelper> helpers(workers - 1, TextureHelper{&queue, nullptr, nullptr});
     int started = 0;
     for (TextureHelper& helper : helpers) {
         // Each helper starts on the largest pictures left as soon as its
         // context exists; no point making contexts once the queue is empty.
-        helper.context = started == 0 ? first : (queue.next < queue.count ? CreateSharedContext() : nullptr);
+        helper.context =
+            started == 0 ? first : (queue.next < queue.count ? CreateSharedContext() : nullptr);
         if (!helper.context) break;
         helper.thread = StartThread(RunTextureHelper, &helper);
         if (!helper.thread) break;
@@ -203,10 +212,11 @@ void MakeTextureGroup(const SceneTexture* table, int count) {
     ReleaseFreedMemory();
 }
 
-}  // namespace
+} // namespace
 
 TextureId CreateTextureFromMemory(const unsigned char* bytes, unsigned int length) {
-    return SOIL_load_OGL_texture_from_memory(bytes, (int)length, SOIL_LOAD_AUTO, SOIL_CREATE_NEW_ID, TextureFlags);
+    return SOIL_load_OGL_texture_from_memory(bytes, (int)length, SOIL_LOAD_AUTO, SOIL_CREATE_NEW_ID,
+                                             TextureFlags);
 }
 
 void CreateSceneTextures() {

@@ -16,7 +16,7 @@
 namespace {
 
 class SharedContexts : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(OpenTestGlContext()) << TestGlContextError(); }
     void TearDown() override { RefuseSharedContexts(false); }
 };
@@ -32,7 +32,8 @@ TEST_F(SharedContexts, ATextureMadeOnAnotherThreadIsSeenHere) {
     // the name comes from here, the texture from the other thread
     GLuint name = 0;
     glGenTextures(1, &name);
-    const unsigned char texels[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 8, 7, 255};
+    const unsigned char texels[2 * 2 * 4] = {255, 0, 0,   255, 0, 255, 0, 255,
+                                             0,   0, 255, 255, 9, 8,   7, 255};
     bool current = false, released = false;
     std::thread helper([&] {
         current = MakeSharedContextCurrent(shared);
@@ -94,7 +95,8 @@ TEST(UsableProcessors, FollowTheAffinity) {
     ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
     EXPECT_EQ(CountUsableProcessors(), CPU_COUNT(&before));
     int first = 0;
-    while (!CPU_ISSET(first, &before)) ++first;
+    while (!CPU_ISSET(first, &before))
+        ++first;
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(first, &one);
@@ -103,4 +105,4 @@ TEST(UsableProcessors, FollowTheAffinity) {
     sched_setaffinity(0, sizeof before, &before);
 }
 
-}  // namespace
+} // namespace

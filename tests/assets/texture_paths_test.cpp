@@ -56,7 +56,8 @@ MadeTexture ReadTexture(const SceneTexture& entry, GetCompressedTexImageFunction
         glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &l.width);
         if (l.width == 0) break;
         glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &l.height);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_INTERNAL_FORMAT, &l.internalFormat);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_INTERNAL_FORMAT,
+                                 &l.internalFormat);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_COMPRESSED, &l.compressed);
         if (l.compressed) {
             GLint size = 0;
@@ -78,7 +79,8 @@ int CountStrayWindowEvents(SDL_Window* own) {
     int count = SDL_PeepEvents(events, 256, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
     int stray = 0;
     for (int i = 0; i < count; ++i)
-        if (events[i].type == SDL_WINDOWEVENT && events[i].window.windowID != SDL_GetWindowID(own)) ++stray;
+        if (events[i].type == SDL_WINDOWEVENT && events[i].window.windowID != SDL_GetWindowID(own))
+            ++stray;
     return stray;
 }
 
@@ -91,8 +93,8 @@ StartUp RunStartUp(bool refuseSharing, int workers) {
         ADD_FAILURE() << TestGlContextError();
         return run;
     }
-    auto getCompressed =
-        reinterpret_cast<GetCompressedTexImageFunction>(SDL_GL_GetProcAddress("glGetCompressedTexImage"));
+    auto getCompressed = reinterpret_cast<GetCompressedTexImageFunction>(
+        SDL_GL_GetProcAddress("glGetCompressedTexImage"));
     if (!getCompressed) {
         ADD_FAILURE() << "no glGetCompressedTexImage";
         return run;
@@ -114,8 +116,10 @@ StartUp RunStartUp(bool refuseSharing, int workers) {
     run.error = glGetError();
     run.strayWindowEvents = CountStrayWindowEvents(window);
 
-    for (const SceneTexture& entry : SceneTextureTable) run.textures.push_back(ReadTexture(entry, getCompressed));
-    for (const SceneTexture& entry : GlyphTextureTable) run.textures.push_back(ReadTexture(entry, getCompressed));
+    for (const SceneTexture& entry : SceneTextureTable)
+        run.textures.push_back(ReadTexture(entry, getCompressed));
+    for (const SceneTexture& entry : GlyphTextureTable)
+        run.textures.push_back(ReadTexture(entry, getCompressed));
     RefuseSharedContexts(false);
     SetTextureWorkerCount(0);
     CloseTestGlContext();
@@ -149,7 +153,7 @@ void ExpectSameTextures(const StartUp& expected, const StartUp& actual, const ch
 }
 
 class TexturePaths : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         OneByOne = RunStartUp(true, 0);
         Shared = RunStartUp(false, 4);
@@ -190,7 +194,8 @@ TEST_F(TexturePaths, StartUpStateIsUnchanged) {
         EXPECT_EQ(run->strayWindowEvents, 0);
     }
     // names in creation order, one after the other, as a fresh context gives them
-    for (size_t i = 0; i < Shared.textures.size(); ++i) EXPECT_EQ(Shared.textures[i].id, OneByOne.textures[0].id + i);
+    for (size_t i = 0; i < Shared.textures.size(); ++i)
+        EXPECT_EQ(Shared.textures[i].id, OneByOne.textures[0].id + i);
 }
 
 // Every processor count the helpers can meet gives the same textures: one
@@ -208,4 +213,4 @@ TEST(TexturePathsByWorkers, AnyNumberOfWorkersMakesTheSameTextures) {
     }
 }
 
-}  // namespace
+} // namespace
