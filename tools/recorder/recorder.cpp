@@ -387,7 +387,9 @@ void RecordFrame(DeviceContext) {
     if (!Failure.empty() || Current.beyondEnd) return;
     double drawMs = SecondsBetween(Current.start, drawn) * 1000.0;
     DrawSeconds += drawMs / 1000.0;
-    DrawTimes[PartIndex(Current.order)].push_back(drawMs);
+    size_t part = static_cast<size_t>(PartIndex(Current.order));
+    if (part >= DrawTimes.size()) DrawTimes.resize(part + 1);
+    DrawTimes[part].push_back(drawMs);
 
     // A frame that read no position (the console's) moves the cursor on only
     // now; the one that starts the music makes its first move here.
@@ -567,7 +569,7 @@ int main(int argc, char** argv) {
         StartContactSheet(SheetConsoleCells + LastOrder, SheetColumns, FrameWidth, FrameHeight);
         SheetCellFilled.assign(SheetConsoleCells + LastOrder, false);
     }
-    DrawTimes.assign(1 + 256, {});
+    DrawTimes.assign(1 + LastOrder, {});
 
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
