@@ -410,7 +410,7 @@ bool OpenVideoFile(const VideoFileSettings& settings, std::string* error) {
     enum AVCodecID audio = settings.lossless ? AV_CODEC_ID_FLAC : AV_CODEC_ID_AAC;
     if (avformat_query_codec(format, video, FF_COMPLIANCE_NORMAL) != 1 ||
         avformat_query_codec(format, audio, FF_COMPLIANCE_NORMAL) != 1) {
-        *error = settings.path + ": a " + format->name + " file cannot hold " +
+        *error = settings.path + ": the " + format->name + " format cannot hold " +
                  (settings.lossless ? "FFV1 and FLAC (use .mkv)" : "H.264 and AAC (use .mp4 or .mkv)");
         FreeEverything();
         return false;
