@@ -104,7 +104,7 @@ int PlayModule(const void* source, uintptr_t sizeOrModule, uint32_t flags) {
         CleanUp();
         return 0;
     }
-    std::memcpy(TitleCopy, ModuleTitle, sizeof TitleCopy);
+    std::memcpy(TitleCopy, Song.title, sizeof TitleCopy);
     TitleCopy[sizeof TitleCopy - 1] = 0;
 
     // The device's result is not examined here: one that did not open makes
@@ -168,6 +168,8 @@ uint32_t GetMusicPosition() {
     uint32_t slot = PositionReadIndex.load(std::memory_order_acquire) % OutputBlockCount;
     return PositionRing[slot].position.load(std::memory_order_relaxed);
 }
+
+SongPosition GetSongPosition() { return UnpackSongPosition(GetMusicPosition()); }
 
 uint32_t GetOutputLevels() {
     uint32_t slot = PositionReadIndex.load(std::memory_order_acquire) % OutputBlockCount;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "player/flags.h"
+#include "player/module.h"
 
 // PlayModule takes the flags of player/flags.h.
 
@@ -33,6 +34,9 @@ void ResumeModule();
 // Order index (high 16 bits) and row (low 16 bits) at the end of the block the
 // device is playing now; 0 when idle.
 uint32_t GetMusicPosition();
+
+// The same as a record.
+SongPosition GetSongPosition();
 
 // Mean absolute output of the block being heard: left in the high 16 bits,
 // right in the low 16 bits.

@@ -76,13 +76,16 @@ void ResetSong(SongState* song) {
     song->lastRowReached = 0;
     song->songEnded = 0;
     song->quirks = DemoQuirks;
+    std::memset(song->title, 0, sizeof song->title);
 }
 
-void CopyTitle(const uint8_t* name) {
-    std::memset(ModuleTitle, 0, sizeof ModuleTitle);
+// The song keeps its name; the player's published title is a copy.
+void CopyTitle(const uint8_t* name, SongState* song) {
+    std::memset(song->title, 0, sizeof song->title);
     size_t n = 0;
     for (size_t i = 0; i < 20; i++)
-        if (name[i] >= 0x20 && name[i] <= 0x7F) ModuleTitle[n++] = char(name[i]);
+        if (name[i] >= 0x20 && name[i] <= 0x7F) song->title[n++] = char(name[i]);
+    std::memcpy(ModuleTitle, song->title, sizeof ModuleTitle);
 }
 
 bool ReadPattern(ModuleReader* reader, PrivateHeap* heap, const SongState* song,
@@ -274,7 +277,7 @@ bool Load(ModuleReader* reader, PrivateHeap* heap, SongState* song) {
     uint8_t header[ModuleHeaderBytes];
     ReadHeader(reader, header, sizeof header);
     SeekModule(reader, 60 + int64_t(U32(header + 60)), false);
-    CopyTitle(header + 17);
+    CopyTitle(header + 17, song);
 
     song->songLength = U16(header + 64);
     song->restartPosition = U16(header + 66);

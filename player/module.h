@@ -188,11 +188,27 @@ struct SongState {
     // How the song is played: the switches of player/quirks.h, DemoQuirks
     // for the demo's way. Chosen at load.
     uint32_t quirks;
+    // The module's name: printable characters only, zero-terminated.
+    char title[24];
 };
+
+// Where the song is: an order index and a row of the pattern it plays.
+struct SongPosition {
+    uint16_t order;
+    uint16_t row;
+    bool operator==(const SongPosition&) const = default;
+};
+
+// The position as the player publishes it in one word: the order index in
+// the high 16 bits, the row in the low 16 bits.
+inline SongPosition UnpackSongPosition(uint32_t packed) {
+    return {uint16_t(packed >> 16), uint16_t(packed & 0xFFFF)};
+}
 
 // Length of SongState's header area: the file's header up to the end of its
 // order table.
 constexpr uint32_t ModuleHeaderBytes = 336;
 
-// The module name: printable characters only, zero-terminated.
+// The name of the module the player has loaded, as SongState::title; a stop
+// clears it.
 extern char ModuleTitle[24];

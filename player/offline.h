@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "player/flags.h"
+#include "player/module.h"
 
 // Loads a module onto the player's private heap, with the source and flags
 // of player/flags.h (memory, file or resource source; play once; start
@@ -34,6 +35,9 @@ uint32_t RenderedFrames();
 // the high 16 bits, right in the low 16 bits). 0 before the first block and
 // after the end.
 uint32_t RenderedPosition();
+inline SongPosition RenderedSongPosition() {
+    return UnpackSongPosition(RenderedPosition());
+}
 uint32_t RenderedLevels();
 
 // Releases the module, as at the end of a song.

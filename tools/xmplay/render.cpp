@@ -23,7 +23,7 @@ uint32_t RenderWavBlock(RenderState* state, int16_t* block) {
         return 0;
     }
     ++state->blocksRendered;
-    state->lastOrder = RenderedPosition() >> 16;
+    state->lastOrder = RenderedSongPosition().order;
     uint64_t left = state->maximumFrames - state->framesRendered;
     uint32_t frames = RenderedFrames();
     if (left < frames) frames = static_cast<uint32_t>(left);

@@ -179,7 +179,6 @@ bool ReadModuleFile(const char* path, std::vector<uint8_t>* bytes, std::string* 
 struct LoadedModule {
     PrivateHeap* heap = nullptr;
     SongState song{};
-    char title[24] = {};
 };
 
 // The load flags of the way of playing the options ask for.
@@ -192,8 +191,7 @@ bool LoadForLooking(const std::vector<uint8_t>& bytes, const Options& options, L
     OpenMemoryReader(&reader, bytes.data(), static_cast<uint32_t>(bytes.size()));
     bool ok = LoadModule(&reader, loaded->heap, &loaded->song, options.demoQuirks ? DemoQuirks : TrackerQuirks);
     CloseModuleReader(&reader);
-    std::memcpy(loaded->title, ModuleTitle, sizeof loaded->title);
-    loaded->title[23] = 0;
+    // Only what is played is the player's published title.
     std::memset(ModuleTitle, 0, 4);
     if (!ok) {
         DestroyPrivateHeap(loaded->heap);
@@ -217,7 +215,7 @@ const char* LoopName(uint8_t loopType) {
 
 void PrintInfo(const LoadedModule& loaded) {
     const SongState& song = loaded.song;
-    std::printf("title: %s\n", loaded.title);
+    std::printf("title: %s\n", loaded.song.title);
     std::printf("channels: %u\n", song.channelCount);
     std::printf("song length: %u orders, restart at %u\n", song.songLength, song.restartPosition);
     std::printf("tempo: speed %u, bpm %u\n", song.defaultTempo, song.defaultBpm);
@@ -366,7 +364,7 @@ void DrawMeter(char* out, uint32_t level, int width) {
 }
 
 void DrawStatus(const char* title, uint32_t songLength, int volumeStep, bool paused) {
-    uint32_t position = GetMusicPosition();
+    SongPosition position = GetSongPosition();
     uint32_t levels = GetOutputLevels();
     // PlayTime counts mixed audio, a buffer (16 blocks) ahead of what is heard.
     uint32_t mixed = GetPlayTime();
@@ -375,8 +373,8 @@ void DrawStatus(const char* title, uint32_t songLength, int volumeStep, bool pau
     DrawMeter(left, levels >> 16, 8);
     DrawMeter(right, levels & 0xFFFF, 8);
     // At most 78 columns: a line that wraps can no longer be redrawn in place.
-    std::printf("\r%-16.16s order %3u/%-3u row %3u %2u:%02u L%s R%s vol %2d%s\x1b[K", title, position >> 16,
-                songLength, position & 0xFFFF, heard / 60000, heard / 1000 % 60, left, right, volumeStep,
+    std::printf("\r%-16.16s order %3u/%-3u row %3u %2u:%02u L%s R%s vol %2d%s\x1b[K", title, position.order,
+                songLength, position.row, heard / 60000, heard / 1000 % 60, left, right, volumeStep,
                 paused ? " paused" : "");
     std::fflush(stdout);
 }
@@ -410,7 +408,7 @@ int PlayLive(const Options& options, const std::vector<uint8_t>& bytes, const Lo
         if (!options.loop && GetPlayTime() == 0) break;
         bool quit = false;
         for (PlayerKey key; (key = interactive ? ReadPlayerKey() : NoKey) != NoKey;) {
-            uint32_t order = GetMusicPosition() >> 16;
+            uint32_t order = GetSongPosition().order;
             switch (key) {
             case PauseKey:
                 paused = !paused;
