@@ -15,10 +15,8 @@ enum : uint8_t {
     TriggerFlag = 8,
 };
 
-// One envelope (volume or panning) as the envelope stepper works on it. The
-// channel record keeps these fields in two places (the stepping part near the
-// other per-note counters, value and level further down), so the stepper
-// works on a copy of this shape and writes it back.
+// One envelope (volume or panning) of a channel, as the envelope stepper
+// works on it in place.
 struct EnvelopeState {
     int32_t tick;      // envelope time in ticks since the note started
     int32_t nextPoint; // the point the envelope is heading for
@@ -26,6 +24,13 @@ struct EnvelopeState {
     int32_t value;     // current value, 16 fraction bits
     int32_t level;     // value >> 16: volume 0..64, panning 0..64 (32 centre)
     uint8_t ended;     // last point reached: the envelope stands still
+};
+
+// The oscillator of the vibrato or the tremolo.
+struct Oscillator {
+    uint8_t position; // 0..63
+    uint8_t speed;
+    uint8_t depth; // read as a signed byte
 };
 
 // The loader allocates one per channel, all zero except voice, which points
@@ -41,25 +46,15 @@ struct ChannelState {
     int32_t pitchOffset;     // vibrato/arpeggio/auto-vibrato offset of this tick
     int32_t panning;         // 0..255 nominal, 128 centre
 
-    int32_t volumeEnvelopeTick;
-    int32_t volumeEnvelopeNext;
-    int32_t volumeEnvelopeSlope;
-    int32_t panningEnvelopeTick;
-    int32_t panningEnvelopeNext;
-    int32_t panningEnvelopeSlope;
+    // Volume envelope (levels 0..64) and panning envelope (0..64, 32 centre).
+    EnvelopeState volumeEnvelope;
+    EnvelopeState panningEnvelope;
 
     int32_t autoVibratoSweepCounter;
     int32_t autoVibratoPosition;
 
-    uint8_t keyOff; // non-zero once the key has been released
-    uint8_t volumeEnvelopeEnded;
-    uint8_t panningEnvelopeEnded;
-
-    int32_t volumeEnvelopeValue; // 16 fraction bits
-    int32_t volumeEnvelopeLevel; // 0..64
-    int32_t fadeoutLevel;        // 65536 down to 0
-    int32_t panningEnvelopeValue;
-    int32_t panningEnvelopeLevel; // 0..64, 32 centre
+    uint8_t keyOff;       // non-zero once the key has been released
+    int32_t fadeoutLevel; // 65536 down to 0
 
     int32_t notePeriod;       // period of the last note, before any slide
     int32_t offsetMemory;     // last non-zero 9xx parameter x 256
@@ -78,12 +73,8 @@ struct ChannelState {
     uint8_t retriggerVolumeChange;
     uint8_t retriggerInterval;
     uint8_t tonePortamentoSpeed;
-    uint8_t vibratoPosition; // 0..63
-    uint8_t vibratoSpeed;
-    uint8_t vibratoDepth; // read as a signed byte
-    uint8_t tremoloPosition;
-    uint8_t tremoloSpeed;
-    uint8_t tremoloDepth;
+    Oscillator vibrato;
+    Oscillator tremolo;
     uint8_t tremorCounter;
     uint8_t tremorOn;
     uint8_t tremorOff;

@@ -90,13 +90,13 @@ static const uint8_t VibratoSine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 
 static void VibratoStep(TickContext& t) {
     ChannelState& c = t.channel;
     if (Quirk(t.song, ShallowVibrato)) {
-        c.pitchOffset =
-            WaveValue(c.vibratoPosition, c.vibratoSpeed, c.vibratoDepth, c.waveformControl & 15) >>
-            1;
+        c.pitchOffset = WaveValue(c.vibrato.position, c.vibrato.speed, c.vibrato.depth,
+                                  c.waveformControl & 15) >>
+                        1;
     } else {
         // The tracker swings the period by (wave x depth) >> 5 on a wave of
         // +-255, lengthening it (lowering the pitch) in the first half.
-        int32_t p = c.vibratoPosition & 63;
+        int32_t p = c.vibrato.position & 63;
         int32_t value;
         switch (c.waveformControl & 3) {
         case 0:
@@ -109,8 +109,8 @@ static void VibratoStep(TickContext& t) {
             value = p < 32 ? 255 : -255;
             break;
         }
-        c.vibratoPosition = uint8_t((p + c.vibratoSpeed) & 63);
-        int32_t delta = (value * int8_t(c.vibratoDepth)) >> 5;
+        c.vibrato.position = uint8_t((p + c.vibrato.speed) & 63);
+        int32_t delta = (value * int8_t(c.vibrato.depth)) >> 5;
         // A longer period is a lower pitch: on the linear table the pitch
         // offset counts the other way round.
         c.pitchOffset = (t.song.frequencyFlags & 1) ? -delta : delta;
@@ -128,15 +128,15 @@ static void VibratoFirstStep(TickContext& t) {
         return;
     }
     if (t.channel.updateFlags & TriggerFlag) return;
-    uint8_t position = t.channel.vibratoPosition;
+    uint8_t position = t.channel.vibrato.position;
     VibratoStep(t);
-    t.channel.vibratoPosition = position;
+    t.channel.vibrato.position = position;
 }
 
 static void TremoloStep(TickContext& t) {
     ChannelState& c = t.channel;
     c.volumeOffset =
-        WaveValue(c.tremoloPosition, c.tremoloSpeed, c.tremoloDepth, c.waveformControl >> 4);
+        WaveValue(c.tremolo.position, c.tremolo.speed, c.tremolo.depth, c.waveformControl >> 4);
     c.updateFlags |= VolumeFlag;
 }
 
@@ -248,16 +248,16 @@ static void RetriggerStep(TickContext& t) {
 // What a new instrument number and a delayed note both start over.
 static void RestartNoteState(ChannelState& c) {
     c.fadeoutLevel = 65536;
-    c.volumeEnvelopeTick = c.volumeEnvelopeNext = c.volumeEnvelopeSlope = 0;
-    c.panningEnvelopeTick = c.panningEnvelopeNext = c.panningEnvelopeSlope = 0;
+    c.volumeEnvelope.tick = c.volumeEnvelope.nextPoint = c.volumeEnvelope.slope = 0;
+    c.panningEnvelope.tick = c.panningEnvelope.nextPoint = c.panningEnvelope.slope = 0;
     c.autoVibratoSweepCounter = 0;
     c.autoVibratoPosition = 0;
     c.keyOff = 0;
-    c.volumeEnvelopeEnded = 0;
-    c.panningEnvelopeEnded = 0;
+    c.volumeEnvelope.ended = 0;
+    c.panningEnvelope.ended = 0;
     // Waveforms 4 and up keep running across notes.
-    if ((c.waveformControl & 15) < 4) c.vibratoPosition = 0;
-    if ((c.waveformControl >> 4) < 4) c.tremoloPosition = 0;
+    if ((c.waveformControl & 15) < 4) c.vibrato.position = 0;
+    if ((c.waveformControl >> 4) < 4) c.tremolo.position = 0;
 }
 
 // The key is released: the envelopes go past their sustain and the fadeout
@@ -305,9 +305,9 @@ static void VolumeColumnFirstTick(TickContext& t) {
     } else if (v < 0x80 || (v >= 0x90 && v < 0xA0)) {
         c.volume = Bounded(int64_t(c.volume) + y);
     } else if (v < 0xB0) {
-        c.vibratoSpeed = y;
+        c.vibrato.speed = y;
     } else if (v < 0xC0) {
-        c.vibratoDepth = y;
+        c.vibrato.depth = y;
     } else if (v < 0xD0) {
         c.panning = y * 16;
         c.updateFlags |= PanningFlag;
@@ -337,7 +337,7 @@ static void VolumeColumnLaterTick(TickContext& t) {
         c.updateFlags |= VolumeFlag;
         break;
     case 0xB:
-        c.vibratoDepth = y;
+        c.vibrato.depth = y;
         VibratoStep(t);
         break;
     case 0xD:
@@ -373,8 +373,8 @@ static void TonePortamentoFirst(TickContext& t) {
 
 static void VibratoFirst(TickContext& t) {
     ChannelState& c = t.channel;
-    if (t.x > 0) c.vibratoSpeed = t.x;
-    if (t.y > 0) c.vibratoDepth = t.y;
+    if (t.x > 0) c.vibrato.speed = t.x;
+    if (t.y > 0) c.vibrato.depth = t.y;
     VibratoFirstStep(t);
 }
 
@@ -392,8 +392,8 @@ static void VibratoSlideFirst(TickContext& t) {
 
 static void TremoloFirst(TickContext& t) {
     ChannelState& c = t.channel;
-    if (t.x > 0) c.tremoloSpeed = t.x;
-    if (t.y > 0) c.tremoloDepth = t.y;
+    if (t.x > 0) c.tremolo.speed = t.x;
+    if (t.y > 0) c.tremolo.depth = t.y;
 }
 
 static void SetPanningFirst(TickContext& t) {
@@ -739,10 +739,10 @@ static void NoteDelayLater(TickContext& t) {
         c.updateFlags = 0;
         return;
     }
-    int32_t level = c.volumeEnvelopeLevel > 9 ? 64 : 0;
+    int32_t level = c.volumeEnvelope.level > 9 ? 64 : 0;
     RestartNoteState(c);
     c.volume = t.sample->volume;
-    c.volumeEnvelopeLevel = level;
+    c.volumeEnvelope.level = level;
     c.period = c.notePeriod;
     c.updateFlags |= TriggerFlag | FrequencyFlag | VolumeFlag;
     VolumeColumnFirstTick(t);
@@ -861,16 +861,17 @@ static void RowTickChannel(SongState& song, ChannelState& c, const PatternCell& 
         c.updateFlags |= TriggerFlag;
     }
     bool demoKeyOff = Quirk(song, KeyOffSilencesEnvelopeless);
-    bool release = cell.note >= KeyOffNote || (cell.effect == EffectKeyOff &&
-                                              (Quirk(song, KeyOffOnFirstTick) || cell.parameter == 0));
+    bool release =
+        cell.note >= KeyOffNote ||
+        (cell.effect == EffectKeyOff && (Quirk(song, KeyOffOnFirstTick) || cell.parameter == 0));
     // The tracker releases the key before the cell's instrument number,
     // volume column and effects act on the channel.
     if (release && !demoKeyOff) ReleaseKey(t);
     if (cell.instrument) {
         c.volume = sample->volume;
         c.panning = sample->panning;
-        c.volumeEnvelopeLevel = 64;
-        c.panningEnvelopeLevel = 32;
+        c.volumeEnvelope.level = 64;
+        c.panningEnvelope.level = 32;
         RestartNoteState(c);
         c.updateFlags |= VolumeFlag | PanningFlag;
     }
@@ -879,7 +880,7 @@ static void RowTickChannel(SongState& song, ChannelState& c, const PatternCell& 
     if (instrument.volumeType & EnvelopeOn) {
         StepEnvelope(c, instrument, VolumeEnvelope);
     } else if (c.keyOff && demoKeyOff) {
-        c.volumeEnvelopeLevel = 0;
+        c.volumeEnvelope.level = 0;
     }
     if (instrument.panningType & EnvelopeOn) StepEnvelope(c, instrument, PanningEnvelope);
     FadeOut(t);

@@ -21,31 +21,8 @@ EnvelopeShape EnvelopeOf(const InstrumentRecord& instrument, EnvelopeKind kind) 
     return shape;
 }
 
-EnvelopeState LoadEnvelope(const ChannelState& c, EnvelopeKind kind) {
-    if (kind == VolumeEnvelope) {
-        return {c.volumeEnvelopeTick,  c.volumeEnvelopeNext,  c.volumeEnvelopeSlope,
-                c.volumeEnvelopeValue, c.volumeEnvelopeLevel, c.volumeEnvelopeEnded};
-    }
-    return {c.panningEnvelopeTick,  c.panningEnvelopeNext,  c.panningEnvelopeSlope,
-            c.panningEnvelopeValue, c.panningEnvelopeLevel, c.panningEnvelopeEnded};
-}
-
-void StoreEnvelope(ChannelState& c, EnvelopeKind kind, const EnvelopeState& e) {
-    if (kind == VolumeEnvelope) {
-        c.volumeEnvelopeTick = e.tick;
-        c.volumeEnvelopeNext = e.nextPoint;
-        c.volumeEnvelopeSlope = e.slope;
-        c.volumeEnvelopeValue = e.value;
-        c.volumeEnvelopeLevel = e.level;
-        c.volumeEnvelopeEnded = e.ended;
-    } else {
-        c.panningEnvelopeTick = e.tick;
-        c.panningEnvelopeNext = e.nextPoint;
-        c.panningEnvelopeSlope = e.slope;
-        c.panningEnvelopeValue = e.value;
-        c.panningEnvelopeLevel = e.level;
-        c.panningEnvelopeEnded = e.ended;
-    }
+EnvelopeState& ChannelEnvelope(ChannelState& c, EnvelopeKind kind) {
+    return kind == VolumeEnvelope ? c.volumeEnvelope : c.panningEnvelope;
 }
 
 // Levels are 16-bit in the file; a level far outside 0..64 must still not
@@ -108,15 +85,13 @@ void StepEnvelope(EnvelopeState& e, const EnvelopeShape& s, bool keyReleased) {
 
 void StepEnvelope(ChannelState& channel, const InstrumentRecord& instrument, EnvelopeKind kind) {
     channel.updateFlags |= kind == VolumeEnvelope ? VolumeFlag : PanningFlag;
-    EnvelopeState e = LoadEnvelope(channel, kind);
-    StepEnvelope(e, EnvelopeOf(instrument, kind), channel.keyOff != 0);
-    StoreEnvelope(channel, kind, e);
+    StepEnvelope(ChannelEnvelope(channel, kind), EnvelopeOf(instrument, kind), channel.keyOff != 0);
 }
 
 void SetEnvelopePosition(ChannelState& channel, const InstrumentRecord& instrument, uint8_t xx) {
     EnvelopeShape s = EnvelopeOf(instrument, VolumeEnvelope);
     if (!(s.type & EnvelopeOn) || s.pointCount < 1) return;
-    EnvelopeState e = LoadEnvelope(channel, VolumeEnvelope);
+    EnvelopeState& e = channel.volumeEnvelope;
     // The first segment that reaches xx; past the last point the envelope has
     // ended. Only points that exist are looked at.
     int32_t i = 0;
@@ -135,5 +110,4 @@ void SetEnvelopePosition(ChannelState& channel, const InstrumentRecord& instrume
         e.level = Level(e.value);
         e.nextPoint = i + 1;
     }
-    StoreEnvelope(channel, VolumeEnvelope, e);
 }

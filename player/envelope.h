@@ -23,9 +23,8 @@ struct EnvelopeShape {
 
 EnvelopeShape EnvelopeOf(const InstrumentRecord& instrument, EnvelopeKind kind);
 
-// The envelope's fields as the channel record keeps them, and back.
-EnvelopeState LoadEnvelope(const ChannelState& channel, EnvelopeKind kind);
-void StoreEnvelope(ChannelState& channel, EnvelopeKind kind, const EnvelopeState& envelope);
+// The channel's volume or panning envelope.
+EnvelopeState& ChannelEnvelope(ChannelState& channel, EnvelopeKind kind);
 
 // Advances an envelope by one tick; keyReleased lets it past a sustain point.
 void StepEnvelope(EnvelopeState& envelope, const EnvelopeShape& shape, bool keyReleased);

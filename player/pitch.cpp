@@ -89,7 +89,7 @@ void UpdateVoiceVolume(const SongState& song, ChannelState& c) {
     // Envelope levels beyond 64 (from a malformed envelope) would give a V
     // above what the mixer's gains can take. The product is at most
     // 255 x 2^34 for levels in range, and far from overflowing beyond them.
-    int64_t levels = Clamp(int64_t(c.volumeEnvelopeLevel), -(1 << 16), 1 << 16) *
+    int64_t levels = Clamp(int64_t(c.volumeEnvelope.level), -(1 << 16), 1 << 16) *
                      Clamp(int64_t(c.fadeoutLevel), -(1 << 17), 1 << 17);
     int64_t product = x * levels;
     if (song.quirks & CoarseFinalVolume) {
@@ -111,7 +111,7 @@ void UpdateVoice(SongState& song, ChannelState& c, const SampleRecord* sample,
     if (c.updateFlags & PanningFlag) {
         int64_t pan = c.panning;
         int64_t distance = pan >= 128 ? pan - 128 : 128 - pan;
-        int64_t p = pan + (int64_t(c.panningEnvelopeLevel) - 32) * ((128 - distance) >> 5);
+        int64_t p = pan + (int64_t(c.panningEnvelope.level) - 32) * ((128 - distance) >> 5);
         SetVoicePanning(c.voice, int32_t(Clamp(p, 0, 255)));
     }
     SetVoiceFrequency(c.voice, PeriodFrequency(song.frequencyFlags & 1, c.period, c.pitchOffset));

@@ -388,7 +388,7 @@ TEST(EnvelopePosition, LMovesTheVolumeEnvelopeOnlyWhenItIsOn) {
         m.instruments[0].volumeEnvelope.points = {{0, 64}, {10, 0}};
         m.instruments[0].volumeEnvelope.type = on ? EnvelopeOn : 0;
         ASSERT_TRUE(LoadSong(m, PlayOnce));
-        EXPECT_EQ(Collect(3, [](auto& c) { return c.volumeEnvelopeLevel; }),
+        EXPECT_EQ(Collect(3, [](auto& c) { return c.volumeEnvelope.level; }),
                   on ? (V{32, 25, 19}) : (V{64, 64, 64}));
     }
 }

@@ -29,7 +29,7 @@ std::vector<int32_t> VolumeLevels(int ticks) {
     std::vector<int32_t> levels;
     for (int i = 0; i < ticks; ++i) {
         StepTick();
-        levels.push_back(Channel(0).volumeEnvelopeLevel);
+        levels.push_back(Channel(0).volumeEnvelope.level);
     }
     return levels;
 }
@@ -37,10 +37,10 @@ std::vector<int32_t> VolumeLevels(int ticks) {
 TEST(VolumeEnvelope, FallsLinearlyBetweenTwoPointsAndEndsAtTheLast) {
     ASSERT_TRUE(LoadSong(EnvelopeModule(Envelope({{0, 64}, {10, 0}})), PlayOnce));
     EXPECT_EQ(VolumeLevels(10), (std::vector<int32_t>{64, 57, 51, 44, 38, 32, 25, 19, 12, 6}));
-    EXPECT_FALSE(Channel(0).volumeEnvelopeEnded);
+    EXPECT_FALSE(Channel(0).volumeEnvelope.ended);
     StepTick();
-    EXPECT_EQ(Channel(0).volumeEnvelopeLevel, 0);
-    EXPECT_TRUE(Channel(0).volumeEnvelopeEnded);
+    EXPECT_EQ(Channel(0).volumeEnvelope.level, 0);
+    EXPECT_TRUE(Channel(0).volumeEnvelope.ended);
     // Ended: it stands still.
     EXPECT_EQ(VolumeLevels(3), (std::vector<int32_t>{0, 0, 0}));
 }
@@ -53,7 +53,7 @@ TEST(VolumeEnvelope, HoldsAtTheSustainPointUntilTheKeyIsReleased) {
     ASSERT_TRUE(LoadSong(m, PlayOnce));
     EXPECT_EQ(VolumeLevels(10), (std::vector<int32_t>{0, 16, 32, 48, 64, 64, 64, 64, 64, 64}));
     EXPECT_EQ(VolumeLevels(5), (std::vector<int32_t>{64, 56, 48, 40, 32}));
-    EXPECT_TRUE(Channel(0).volumeEnvelopeEnded);
+    EXPECT_TRUE(Channel(0).volumeEnvelope.ended);
 }
 
 TEST(VolumeEnvelope, LoopKeepsRunningAfterTheKeyOff) {
@@ -100,8 +100,8 @@ TEST(VolumeEnvelope, NeverReadsBeyondTheTwelvePointsOfTheRecord) {
 
     ChannelState c{};
     SetEnvelopePosition(c, ins, 250);
-    EXPECT_TRUE(c.volumeEnvelopeEnded);
-    EXPECT_EQ(c.volumeEnvelopeLevel, 11);
+    EXPECT_TRUE(c.volumeEnvelope.ended);
+    EXPECT_EQ(c.volumeEnvelope.level, 11);
 }
 
 TEST(VolumeEnvelope, SetPositionLandsBetweenPoints) {
@@ -120,10 +120,10 @@ TEST(VolumeEnvelope, SetPositionLandsBetweenPoints) {
     for (const Case& k : cases) {
         ChannelState c{};
         SetEnvelopePosition(c, ins, k.xx);
-        EXPECT_EQ(c.volumeEnvelopeLevel, k.level) << int(k.xx);
-        EXPECT_EQ(c.volumeEnvelopeNext, k.next) << int(k.xx);
-        EXPECT_EQ(c.volumeEnvelopeTick, k.tick) << int(k.xx);
-        EXPECT_EQ(c.volumeEnvelopeEnded, k.ended) << int(k.xx);
+        EXPECT_EQ(c.volumeEnvelope.level, k.level) << int(k.xx);
+        EXPECT_EQ(c.volumeEnvelope.nextPoint, k.next) << int(k.xx);
+        EXPECT_EQ(c.volumeEnvelope.tick, k.tick) << int(k.xx);
+        EXPECT_EQ(c.volumeEnvelope.ended, k.ended) << int(k.xx);
     }
 }
 
@@ -215,7 +215,7 @@ TEST(FinalVolume, FollowsVolumeGlobalVolumeEnvelopeAndFadeout) {
         c.volume = k.volume;
         c.volumeOffset = k.offset;
         song.GlobalVolume = k.global;
-        c.volumeEnvelopeLevel = k.envelope;
+        c.volumeEnvelope.level = k.envelope;
         c.fadeoutLevel = k.fadeout;
         c.updateFlags = VolumeFlag;
         UpdateVoice(song, c, EmptySample, ins);
@@ -238,7 +238,7 @@ TEST(FinalPanning, PanningEnvelopeSwingsAroundTheChannelPanning) {
     };
     for (const Case& k : cases) {
         c.panning = k.panning;
-        c.panningEnvelopeLevel = k.level;
+        c.panningEnvelope.level = k.level;
         c.updateFlags = PanningFlag;
         UpdateVoice(song, c, EmptySample, ins);
         EXPECT_EQ(voice.finalPanning, k.p) << k.panning << " " << k.level;

@@ -227,7 +227,7 @@ TEST(SongOrder, RowsWithoutDataStepThroughWithoutTouchingTheChannels) {
     EXPECT_EQ(rows, (Rows{{1, 0}, {1, 1}, {1, 2}, {2, 0}}));
     StepTick();
     EXPECT_EQ(Song.order, 3); // order 3 plays pattern 0 again, and touches the channel
-    EXPECT_NE(Channel(0).volumeEnvelopeLevel, before.volumeEnvelopeLevel);
+    EXPECT_NE(Channel(0).volumeEnvelope.level, before.volumeEnvelope.level);
 }
 
 TEST(SongEnd, PlayOnceEndsAtTheLastRowsFirstTickAndReleasesEverything) {
@@ -309,7 +309,8 @@ TEST(SongEnd, PlayedToItsEndTheSongStopsWhereItEndsOrComesBack) {
         {"a pattern loop after a break",
          {0, 1},
          0,
-         {{0, 1, 1, {0, 0, 0, 0xE, 0x60}}, {0, 2, 0, {0, 0, 0, 0xD, 0x00}},
+         {{0, 1, 1, {0, 0, 0, 0xE, 0x60}},
+          {0, 2, 0, {0, 0, 0, 0xD, 0x00}},
           {0, 2, 1, {0, 0, 0, 0xE, 0x61}}},
          3 + 3},
     };
