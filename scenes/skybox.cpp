@@ -17,12 +17,30 @@ struct SkyVertex {
 // The six inner faces of a cube of half-size 120, each showing the whole
 // starfield; no culling is in use, so their winding does not matter.
 const SkyVertex SkyFaces[6][4] = {
-    {{0, 0, 120, -120, -120}, {1, 0, -120, -120, -120}, {1, 1, -120, 120, -120}, {0, 1, 120, 120, -120}},
-    {{0, 0, 120, -120, 120}, {1, 0, 120, -120, -120}, {1, 1, 120, 120, -120}, {0, 1, 120, 120, 120}},
-    {{0, 0, -120, -120, 120}, {1, 0, 120, -120, 120}, {1, 1, 120, 120, 120}, {0, 1, -120, 120, 120}},
-    {{0, 0, -120, -120, -120}, {1, 0, -120, -120, 120}, {1, 1, -120, 120, 120}, {0, 1, -120, 120, -120}},
-    {{0, 1, -120, 120, -120}, {0, 0, -120, 120, 120}, {1, 0, 120, 120, 120}, {1, 1, 120, 120, -120}},
-    {{0, 0, -120, -120, -120}, {0, 1, -120, -120, 120}, {1, 1, 120, -120, 120}, {1, 0, 120, -120, -120}},
+    {{0, 0, 120, -120, -120},
+     {1, 0, -120, -120, -120},
+     {1, 1, -120, 120, -120},
+     {0, 1, 120, 120, -120}},
+    {{0, 0, 120, -120, 120},
+     {1, 0, 120, -120, -120},
+     {1, 1, 120, 120, -120},
+     {0, 1, 120, 120, 120}},
+    {{0, 0, -120, -120, 120},
+     {1, 0, 120, -120, 120},
+     {1, 1, 120, 120, 120},
+     {0, 1, -120, 120, 120}},
+    {{0, 0, -120, -120, -120},
+     {1, 0, -120, -120, 120},
+     {1, 1, -120, 120, 120},
+     {0, 1, -120, 120, -120}},
+    {{0, 1, -120, 120, -120},
+     {0, 0, -120, 120, 120},
+     {1, 0, 120, 120, 120},
+     {1, 1, 120, 120, -120}},
+    {{0, 0, -120, -120, -120},
+     {0, 1, -120, -120, 120},
+     {1, 1, 120, -120, 120},
+     {1, 0, 120, -120, -120}},
 };
 
 // The starfield the sky was last drawn with, once its picture is unpacked.
@@ -76,8 +94,8 @@ void UnpackStarfield() {
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
     // Only opaque DXT1 (GL_COMPRESSED_RGB_S3TC_DXT1_EXT): the frame has no
     // alpha to carry a picture's own.
-    const bool fits = width <= viewport[2] && height <= viewport[3] && bits[0] == 8 && bits[1] == 8 &&
-                      bits[2] == 8;
+    const bool fits = width <= viewport[2] && height <= viewport[3] && bits[0] == 8 &&
+                      bits[1] == 8 && bits[2] == 8;
     if (compressed && format == 0x83F0 && fits) {
         GLint minFilter = 0, magFilter = 0, baseLevel = 0, maxLevel = 0;
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
@@ -98,8 +116,8 @@ void UnpackStarfield() {
         glPushMatrix();
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
-        for (GLenum off : {GL_BLEND, GL_DEPTH_TEST, GL_FOG, GL_LIGHTING, GL_ALPHA_TEST, GL_SCISSOR_TEST,
-                           GL_CULL_FACE, GL_DITHER, GL_STENCIL_TEST})
+        for (GLenum off : {GL_BLEND, GL_DEPTH_TEST, GL_FOG, GL_LIGHTING, GL_ALPHA_TEST,
+                           GL_SCISSOR_TEST, GL_CULL_FACE, GL_DITHER, GL_STENCIL_TEST})
             glDisable(off);
         glEnable(GL_TEXTURE_2D);
         glDepthMask(GL_FALSE);
@@ -125,8 +143,8 @@ void UnpackStarfield() {
             heights.push_back(h);
         }
         for (size_t level = 0; level < levels.size(); ++level)
-            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGB8, widths[level], heights[level], 0,
-                         GL_RGBA, GL_UNSIGNED_BYTE, levels[level].data());
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGB8, widths[level],
+                         heights[level], 0, GL_RGBA, GL_UNSIGNED_BYTE, levels[level].data());
 
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);

@@ -51,7 +51,7 @@ TEST_F(FogLightingTest, FogSwitchFollowsOneAndZeroAndIgnoresOtherValues) {
         bool after;
     };
     const Case cases[] = {
-        {false, 1, true}, {true, 1, true},   {true, 0, false},  {false, 0, false},
+        {false, 1, true},  {true, 1, true}, {true, 0, false}, {false, 0, false},
         {false, 2, false}, {true, 2, true}, {true, -1, true}, {false, 7, false},
     };
     GLfloat density = 0;
@@ -76,11 +76,11 @@ TEST_F(FogLightingTest, EveryPresetLoadsTheWhiteLightAndThenSwitchesIt) {
         bool lightingBefore;
         bool on;
     };
-    const Case cases[] = {{1, false, true}, {1, true, true}, {0, true, false},
+    const Case cases[] = {{1, false, true},  {1, true, true},  {0, true, false},
                           {0, false, false}, {2, false, true}, {-1, false, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "preset " << c.preset << " lighting before "
-                                        << c.lightingBefore);
+        SCOPED_TRACE(testing::Message()
+                     << "preset " << c.preset << " lighting before " << c.lightingBefore);
         SpoilLight1();
         c.lightingBefore ? glEnable(GL_LIGHTING) : glDisable(GL_LIGHTING);
         c.lightingBefore ? glEnable(GL_LIGHT1) : glDisable(GL_LIGHT1);
@@ -104,9 +104,12 @@ TEST_F(FogLightingTest, LightIsPlacedInTheEyeSpaceOfTheCurrentMatrix) {
         std::vector<GLfloat> position;  // where the light lands in eye space
     };
     const std::vector<Case> cases = {
-        {"identity: 5 to the right of the eye", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+        {"identity: 5 to the right of the eye",
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
          {5, 0, 0, 1}},
-        {"a camera 10 units back", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -10, 1}, {5, 0, -10, 1}},
+        {"a camera 10 units back",
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -10, 1},
+         {5, 0, -10, 1}},
         {"a quarter turn about z", {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {0, 5, 0, 1}},
     };
     for (const Case& c : cases) {

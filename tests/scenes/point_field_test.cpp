@@ -34,7 +34,8 @@ GLUquadric* GLAPIENTRY gluNewQuadric(void) {
     return quadric;
 }
 void GLAPIENTRY gluDeleteQuadric(GLUquadric* quadric) {
-    static auto real = reinterpret_cast<void (*)(GLUquadric*)>(dlsym(RTLD_NEXT, "gluDeleteQuadric"));
+    static auto real =
+        reinterpret_cast<void (*)(GLUquadric*)>(dlsym(RTLD_NEXT, "gluDeleteQuadric"));
     if (quadric) --LiveQuadrics;
     DeletedQuadrics.push_back(quadric);
     real(quadric);
@@ -147,10 +148,10 @@ TEST_F(PointFieldTest, ResetsScatterTheirLayoutsFromTheNumbersInOrder) {
     // A sentinel shows what a mode leaves alone.
     constexpr float Untouched = -7.0f;
     const Case cases[] = {
-        {1, 3, 18, 18, 23, 1.15f},             // z = 10113 % 130 - 80, glow z x 0.05
-        {2, 5, 35, 11, 23, Untouched},         // x and y drawn again, below 40
-        {0, 3, 18, 18, 13, Untouched},         // z = 10113 % 100
-        {3, 2, 18, 18, Untouched, Untouched},  // any other mode: x and y only
+        {1, 3, 18, 18, 23, 1.15f},            // z = 10113 % 130 - 80, glow z x 0.05
+        {2, 5, 35, 11, 23, Untouched},        // x and y drawn again, below 40
+        {0, 3, 18, 18, 13, Untouched},        // z = 10113 % 100
+        {3, 2, 18, 18, Untouched, Untouched}, // any other mode: x and y only
         {-1, 2, 18, 18, Untouched, Untouched},
     };
     for (const Case& c : cases) {
@@ -201,8 +202,8 @@ TEST_F(PointFieldTest, ResetsScatterTheirLayoutsFromTheNumbersInOrder) {
         SeedRandom(1);
         for (int k = 0; k < c.numbersPerPoint * PointCount; ++k)
             NextRandom();
-        EXPECT_EQ(next, NextRandom()) << "the reset used other than "
-                                      << c.numbersPerPoint * PointCount << " numbers";
+        EXPECT_EQ(next, NextRandom())
+            << "the reset used other than " << c.numbersPerPoint * PointCount << " numbers";
         // Slot 0 and the slots past the field are never written.
         for (float* a : {PointX, PointY, PointZ, PointGlow}) {
             EXPECT_EQ(a[0], Untouched);
@@ -375,7 +376,8 @@ TEST_F(PointFieldTest, EachModeDrawsEveryDotWhereItsCameraPutsItInItsColour) {
         glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
         PointBegins = OtherBegins = 0;
         bool onlyPoints = false;
-        std::vector<FeedbackPoint> dots = CapturePoints([&] { DrawPointField(c.mode); }, &onlyPoints);
+        std::vector<FeedbackPoint> dots =
+            CapturePoints([&] { DrawPointField(c.mode); }, &onlyPoints);
         EXPECT_TRUE(onlyPoints);
         // One begin/end pair per dot.
         EXPECT_EQ(PointBegins, PointCount);
@@ -606,10 +608,9 @@ TEST_F(PointFieldTest, OpeningFieldPicturesForReview) {
         int mode, frames;
         const char* file;
     };
-    for (const Shot shot : {Shot{1, 1, "point_field_mode1_first.png"},
-                            Shot{1, 300, "point_field_mode1_300.png"},
-                            Shot{2, 1, "point_field_mode2.png"},
-                            Shot{3, 1, "point_field_mode3.png"}}) {
+    for (const Shot shot :
+         {Shot{1, 1, "point_field_mode1_first.png"}, Shot{1, 300, "point_field_mode1_300.png"},
+          Shot{2, 1, "point_field_mode2.png"}, Shot{3, 1, "point_field_mode3.png"}}) {
         if (shot.mode == 2) {
             SeedRandom(1);
             ResetPointField(2);

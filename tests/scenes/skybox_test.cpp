@@ -90,12 +90,30 @@ struct Corner {
 // The cube's faces corner by corner: the picture's corner (s, t) at the
 // cube's corner (x, y, z), half-size 120.
 const Corner Faces[6][4] = {
-    {{0, 0, 120, -120, -120}, {1, 0, -120, -120, -120}, {1, 1, -120, 120, -120}, {0, 1, 120, 120, -120}},
-    {{0, 0, 120, -120, 120}, {1, 0, 120, -120, -120}, {1, 1, 120, 120, -120}, {0, 1, 120, 120, 120}},
-    {{0, 0, -120, -120, 120}, {1, 0, 120, -120, 120}, {1, 1, 120, 120, 120}, {0, 1, -120, 120, 120}},
-    {{0, 0, -120, -120, -120}, {1, 0, -120, -120, 120}, {1, 1, -120, 120, 120}, {0, 1, -120, 120, -120}},
-    {{0, 1, -120, 120, -120}, {0, 0, -120, 120, 120}, {1, 0, 120, 120, 120}, {1, 1, 120, 120, -120}},
-    {{0, 0, -120, -120, -120}, {0, 1, -120, -120, 120}, {1, 1, 120, -120, 120}, {1, 0, 120, -120, -120}},
+    {{0, 0, 120, -120, -120},
+     {1, 0, -120, -120, -120},
+     {1, 1, -120, 120, -120},
+     {0, 1, 120, 120, -120}},
+    {{0, 0, 120, -120, 120},
+     {1, 0, 120, -120, -120},
+     {1, 1, 120, 120, -120},
+     {0, 1, 120, 120, 120}},
+    {{0, 0, -120, -120, 120},
+     {1, 0, 120, -120, 120},
+     {1, 1, 120, 120, 120},
+     {0, 1, -120, 120, 120}},
+    {{0, 0, -120, -120, -120},
+     {1, 0, -120, -120, 120},
+     {1, 1, -120, 120, 120},
+     {0, 1, -120, 120, -120}},
+    {{0, 1, -120, 120, -120},
+     {0, 0, -120, 120, 120},
+     {1, 0, 120, 120, 120},
+     {1, 1, 120, 120, -120}},
+    {{0, 0, -120, -120, -120},
+     {0, 1, -120, -120, 120},
+     {1, 1, 120, -120, 120},
+     {1, 0, 120, -120, -120}},
 };
 
 TEST_F(SkyboxTest, EveryFaceShowsThePictureWithItsCornersOnTheCubes) {
@@ -378,7 +396,8 @@ TEST_F(SkyboxTest, RealStarfieldIsUnpackedToTheSameTexelsWithItsSettings) {
         differ += d != 0;
         most = std::max(most, d);
     }
-    EXPECT_EQ(differ, 0) << "the floor looks different through the unpacked picture, by up to " << most;
+    EXPECT_EQ(differ, 0) << "the floor looks different through the unpacked picture, by up to "
+                         << most;
 
     auto levelOf = [](GLuint texture, int level, GLenum what) {
         GLint value = 0;
@@ -394,10 +413,13 @@ TEST_F(SkyboxTest, RealStarfieldIsUnpackedToTheSameTexelsWithItsSettings) {
     };
     EXPECT_FALSE(levelOf(sky, 0, GL_TEXTURE_COMPRESSED));
     for (int level = 0; level < 12; ++level) {
-        EXPECT_EQ(levelOf(sky, level, GL_TEXTURE_WIDTH), levelOf(packed, level, GL_TEXTURE_WIDTH)) << level;
-        EXPECT_EQ(levelOf(sky, level, GL_TEXTURE_HEIGHT), levelOf(packed, level, GL_TEXTURE_HEIGHT)) << level;
+        EXPECT_EQ(levelOf(sky, level, GL_TEXTURE_WIDTH), levelOf(packed, level, GL_TEXTURE_WIDTH))
+            << level;
+        EXPECT_EQ(levelOf(sky, level, GL_TEXTURE_HEIGHT), levelOf(packed, level, GL_TEXTURE_HEIGHT))
+            << level;
     }
-    for (GLenum what : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T})
+    for (GLenum what :
+         {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T})
         EXPECT_EQ(parameterOf(sky, what), parameterOf(packed, what)) << std::hex << what;
     glDeleteTextures(1, &packed);
 }

@@ -90,10 +90,10 @@ TEST_F(SphereSwarmTest, AngleTurnsSlowlyNearTheEndsOfATurnAndStartsOverAt360) {
         double before, after;
     };
     const Case cases[] = {
-        {0, 0.5},     {59.5, 60},  {60, 60.5},  // exactly 60 still takes the slow step
-        {60.5, 62.5}, {200, 202},  {329, 331},  // between 60 and 330 the quick one
-        {329.5, 331.5}, {330, 330.5},           // exactly 330 the slow one again
-        {359, 359.5}, {359.5, 0},  {359.9, 0},  // 360 or more starts over at 0
+        {0, 0.5},       {59.5, 60},   {60, 60.5}, // exactly 60 still takes the slow step
+        {60.5, 62.5},   {200, 202},   {329, 331}, // between 60 and 330 the quick one
+        {329.5, 331.5}, {330, 330.5},             // exactly 330 the slow one again
+        {359, 359.5},   {359.5, 0},   {359.9, 0}, // 360 or more starts over at 0
         {400, 0},
     };
     for (const Case& c : cases) {
@@ -183,7 +183,8 @@ TEST_F(SphereSwarmTest, LeavesFogOffAtDensityZeroAndTheCameraAndGlowBallInPlace)
         glGetFloatv(GL_FOG_DENSITY, &density);
         glGetFloatv(GL_FOG_COLOR, colour);
         EXPECT_EQ(density, 0.0f);
-        EXPECT_EQ(std::vector<GLfloat>(colour, colour + 4), std::vector<GLfloat>(fogColour, fogColour + 4));
+        EXPECT_EQ(std::vector<GLfloat>(colour, colour + 4),
+                  std::vector<GLfloat>(fogColour, fogColour + 4));
         GLint mode = 0, bound = 0, depth = 0, attributes = 0;
         glGetIntegerv(GL_FOG_MODE, &mode);
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
@@ -222,7 +223,8 @@ template <typename Draw> std::vector<FeedbackVertex> CapturePolygons(Draw draw) 
         if (buffer[at] != GL_POLYGON_TOKEN) break;
         const int count = static_cast<int>(buffer[at + 1]);
         for (int v = 0; v < count; ++v)
-            corners.push_back({buffer[at + 2 + 3 * v], buffer[at + 3 + 3 * v], buffer[at + 4 + 3 * v]});
+            corners.push_back(
+                {buffer[at + 2 + 3 * v], buffer[at + 3 + 3 * v], buffer[at + 4 + 3 * v]});
         at += 2 + 3 * count;
     }
     return corners;
@@ -238,8 +240,8 @@ TEST_F(SphereSwarmTest, EachSphereIsTheSmallGlobeOfItsPointTurnedAboutTheOrigin)
     };
     const Case cases[] = {{0, 10, 10, 5}, {0, 12, 9, 20}, {120, 11, 15, 13}, {35.5, 4, 6, 18}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "angle " << c.angle << " point " << c.x << ", " << c.y
-                                        << ", " << c.z);
+        SCOPED_TRACE(testing::Message()
+                     << "angle " << c.angle << " point " << c.x << ", " << c.y << ", " << c.z);
         PutSpheresBehindTheEye();
         // Behind the eye also after the turn: the other spheres stay out of view.
         for (int i = 1; i <= PointCount; ++i) {
@@ -310,7 +312,8 @@ TEST_F(SphereSwarmTest, SpheresAreSeenThroughBlackFogOfDensityPointZeroThree) {
     glDisable(GL_BLEND);
     for (bool fogBefore : {false, true}) {
         for (float distance : {3.0f, 10.0f, 25.0f, 40.0f}) {
-            SCOPED_TRACE(testing::Message() << "fog before " << fogBefore << " distance " << distance);
+            SCOPED_TRACE(testing::Message()
+                         << "fog before " << fogBefore << " distance " << distance);
             fogBefore ? glEnable(GL_FOG) : glDisable(GL_FOG);
             glFogf(GL_FOG_DENSITY, 0.7f);
             glClearColor(0, 0, 0, 0);
@@ -348,15 +351,17 @@ TEST_F(SphereSwarmTest, SwarmPicturesForReview) {
     // the first frame those below -50 jump to the far end, and the stream
     // comes in from there.
     for (int i = 1; i <= PointCount; ++i)
-        ASSERT_TRUE(PointZ[i] > -80.5f && PointZ[i] < -30.0f) << "point " << i << " at " << PointZ[i];
+        ASSERT_TRUE(PointZ[i] > -80.5f && PointZ[i] < -30.0f)
+            << "point " << i << " at " << PointZ[i];
     struct Shot {
         int frame;
         int least; // pixels that differ from the ground
         const char* file;
     };
     int frame = 0;
-    for (const Shot shot : {Shot{1, 0, "sphere_swarm_first.png"}, Shot{62, 300, "sphere_swarm_62.png"},
-                            Shot{200, 100, "sphere_swarm_200.png"}}) {
+    for (const Shot shot :
+         {Shot{1, 0, "sphere_swarm_first.png"}, Shot{62, 300, "sphere_swarm_62.png"},
+          Shot{200, 100, "sphere_swarm_200.png"}}) {
         for (; frame < shot.frame - 1; ++frame)
             DrawSphereSwarm(1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

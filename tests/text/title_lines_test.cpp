@@ -265,8 +265,8 @@ TEST_F(TitleLinesTest, TitleComesOutOfBlackFogOfDensityPointOne) {
         bool fogBefore;
         bool fogged;
     };
-    const Case cases[] = {{1, false, true}, {1, true, true}, {0, false, false},
-                          {0, true, true},  {2, false, false}};
+    const Case cases[] = {
+        {1, false, true}, {1, true, true}, {0, false, false}, {0, true, true}, {2, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "fog " << c.fog << " fog before " << c.fogBefore);
         for (int frames : {1, 80, 160}) {
@@ -308,7 +308,8 @@ TEST_F(TitleLinesTest, WobblyWordTiltsEachLetterByItsOwnRandomAngle) {
         for (int i = 0; i < 6; ++i) {
             const double a = angles[i] * Pi / 180.0;
             const double x = -7.5 + 2.5 * i, y = 3.0;
-            const double ex = std::cos(a) * x - std::sin(a) * y, ey = std::sin(a) * x + std::cos(a) * y;
+            const double ex = std::cos(a) * x - std::sin(a) * y,
+                         ey = std::sin(a) * x + std::cos(a) * y;
             // The centre of the face, one unit in front of z = -7.
             double cx = 0, cy = 0;
             for (const FeedbackVertex& v : tiles[i].corner) {
@@ -429,7 +430,8 @@ TEST_F(OpeningPictures, TitleCardsFlyOutOfTheFogOverTheStars) {
             DrawSkybox();
             DrawPointField(1);
             DrawSpacedTitle(card.text, 0.04f, 1);
-            const bool shot = std::find(card.shots.begin(), card.shots.end(), k) != card.shots.end();
+            const bool shot =
+                std::find(card.shots.begin(), card.shots.end(), k) != card.shots.end();
             if (!shot && k != 1) continue;
             const TestFrame frame = ReadTestFrame();
             const double light = TitleBandLight(frame);
@@ -462,7 +464,8 @@ TEST_F(OpeningPictures, WobblyWordShakesInPlace) {
         for (int y = 0; y < frame.height; ++y)
             for (int x = 0; x < frame.width; ++x)
                 light[k] += (TestFramePixel(frame, x, y) >> 16) & 0xFF;
-        EXPECT_TRUE(WriteTestFramePng(frame, TestOutputPath("wobbly_word_" + std::to_string(k + 1) + ".png")));
+        EXPECT_TRUE(WriteTestFramePng(
+            frame, TestOutputPath("wobbly_word_" + std::to_string(k + 1) + ".png")));
     }
     // Four letters' worth of light each time, in new places.
     EXPECT_GT(light[0], 255.0 * 2000);
