@@ -2,6 +2,7 @@
 
 #include "player/interface.h"
 #include "player/offline.h"
+#include "player/playback.h"
 
 bool StartRender(RenderState* state, const uint8_t* image, uint32_t size, RenderLimits limits) {
     state->wholeSong = limits.maximumFrames == 0;
@@ -9,11 +10,14 @@ bool StartRender(RenderState* state, const uint8_t* image, uint32_t size, Render
     state->framesRendered = 0;
     state->blocksRendered = 0;
     state->lastOrder = 0;
+    state->songLength = 0;
     state->ended = false;
     // A set length plays on as the player would, restarts included; the
     // whole song is played once, to where it ends.
     uint32_t flags = SourceMemory | limits.playerFlags | (state->wholeSong ? PlayToSongEnd : 0);
-    return LoadOfflineModule(image, size, flags);
+    if (!LoadOfflineModule(image, size, flags)) return false;
+    state->songLength = Song.songLength;
+    return true;
 }
 
 uint32_t RenderWavBlock(RenderState* state, int16_t* block) {

@@ -25,6 +25,7 @@ struct RenderState {
     uint64_t framesRendered;
     uint32_t blocksRendered;
     uint32_t lastOrder;
+    uint32_t songLength; // orders in the song
     bool ended;
 };
 

@@ -13,6 +13,11 @@
 #include "tools/xmplay/wav.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -294,7 +299,83 @@ void DrawProgress(double fraction, double seconds) {
                  static_cast<int>(seconds) % 60);
 }
 
-int RenderToWav(const Options& options, const std::vector<uint8_t>& bytes, const LoadedModule& loaded) {
+// Writes the rendered audio on a thread of its own, a stretch at a time, so
+// that rendering goes on while the stretch before is written: writing tens
+// of megabytes costs about as much as a third of the mixing.
+struct BackgroundWriter {
+    static constexpr size_t StretchSamples = 2 * 48000;  // a second of stereo frames
+    WavFile* wav;
+    std::vector<int16_t> filling, writing;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool handedOver = false, finished = false;
+    bool failed = false;  // a write went wrong (the WAV file's own flag is the thread's)
+    std::thread thread;
+
+    explicit BackgroundWriter(WavFile* file) : wav(file) {
+        filling.reserve(StretchSamples + 2 * RenderBlockFrames);
+        writing.reserve(StretchSamples + 2 * RenderBlockFrames);
+        // The exit signals go to the rendering thread, which checks for them.
+        sigset_t exitSignals, before;
+        sigemptyset(&exitSignals);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&exitSignals, s);
+        pthread_sigmask(SIG_BLOCK, &exitSignals, &before);
+        thread = std::thread([this] { Run(); });
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+
+    void Run() {
+        std::unique_lock<std::mutex> held(lock);
+        for (;;) {
+            changed.wait(held, [this] { return handedOver || finished; });
+            if (handedOver) {
+                held.unlock();
+                WriteWavFrames(wav, writing.data(), static_cast<uint32_t>(writing.size() / 2), 2);
+                writing.clear();
+                held.lock();
+                failed = wav->failed != 0;
+                handedOver = false;
+                changed.notify_all();
+            } else {
+                return;
+            }
+        }
+    }
+
+    // Hands the filled stretch to the thread once it has written the last.
+    void HandOver() {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait(held, [this] { return !handedOver; });
+        std::swap(filling, writing);
+        handedOver = true;
+        changed.notify_all();
+    }
+
+    void Add(const int16_t* samples, uint32_t frames) {
+        filling.insert(filling.end(), samples, samples + 2 * frames);
+        if (filling.size() >= StretchSamples) HandOver();
+    }
+
+    // A write that went wrong shows a stretch late; rendering then stops.
+    bool Failed() {
+        std::lock_guard<std::mutex> held(lock);
+        return failed;
+    }
+
+    // Writes what is left and waits for the thread.
+    void Finish() {
+        if (!filling.empty()) HandOver();
+        {
+            std::unique_lock<std::mutex> held(lock);
+            changed.wait(held, [this] { return !handedOver; });
+            finished = true;
+            changed.notify_all();
+        }
+        thread.join();
+    }
+};
+
+int RenderToWav(const Options& options, const std::vector<uint8_t>& bytes) {
     RenderLimits limits;
     limits.maximumFrames = options.seconds > 0 ? static_cast<uint64_t>(options.seconds * 48000 + 0.5) : 0;
     limits.playerFlags = WayOfPlaying(options);
@@ -319,22 +400,24 @@ int RenderToWav(const Options& options, const std::vector<uint8_t>& bytes, const
     auto lastDrawn = started;
     int16_t block[RenderBlockFrames * 2];
     uint32_t frames;
+    BackgroundWriter writer(&wav);
     while ((frames = RenderWavBlock(&state, block)) > 0) {
-        WriteWavFrames(&wav, block, frames, 2);
-        if (wav.failed || ExitSignal()) break;
+        writer.Add(block, frames);
+        if (ExitSignal() || ((state.blocksRendered & 63) == 0 && writer.Failed())) break;
         if (showProgress && (state.blocksRendered & 15) == 0) {
             auto now = std::chrono::steady_clock::now();
             // Only a render that takes a while gets a progress bar.
             if (now - started > std::chrono::milliseconds(500) && now - lastDrawn > std::chrono::milliseconds(100)) {
                 double fraction = limits.maximumFrames
                                       ? static_cast<double>(state.framesRendered) / limits.maximumFrames
-                                      : static_cast<double>(state.lastOrder) / loaded.song.songLength;
+                                      : static_cast<double>(state.lastOrder) / state.songLength;
                 DrawProgress(fraction, state.framesRendered / 48000.0);
                 lastDrawn = now;
                 progressShown = true;
             }
         }
     }
+    writer.Finish();
     StopRender(&state);
     if (progressShown) {
         DrawProgress(1.0, state.framesRendered / 48000.0);
@@ -451,6 +534,9 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> bytes;
     std::string reason;
     if (!ReadModuleFile(options.file, &bytes, &reason)) return FileError(options.file, reason.c_str());
+    // Rendering loads the module itself, and checks it before the output
+    // file is made.
+    if (options.wavPath) return RenderToWav(options, bytes);
     LoadedModule loaded;
     if (!LoadForLooking(bytes, options, &loaded)) {
         return FileError(options.file, "rejected by the loader: not a module xmplay can play");
@@ -460,8 +546,7 @@ int main(int argc, char** argv) {
         ForgetModule(&loaded);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? ExitOk : FileError("standard output", "write failed");
     }
-    if (options.wavPath) result = RenderToWav(options, bytes, loaded);
-    else result = PlayLive(options, bytes, loaded);
+    result = PlayLive(options, bytes, loaded);
     ForgetModule(&loaded);
     return result;
 }
