@@ -147,8 +147,9 @@ std::vector<BenchModule> Modules() {
     return list;
 }
 
-void MixModule(benchmark::State& state, const BenchModule* module) {
-    if (!LoadOfflineModule(module->bytes.data(), module->bytes.size(), SourceMemory)) {
+// The module played the demo's way (way 0) or the tracker's (TrackerFaithful).
+void MixModule(benchmark::State& state, const BenchModule* module, uint32_t way) {
+    if (!LoadOfflineModule(module->bytes.data(), module->bytes.size(), SourceMemory | way)) {
         state.SkipWithError("module rejected");
         return;
     }
@@ -203,8 +204,11 @@ int main(int argc, char** argv) {
         return Checksums(argc >= 3 ? std::atof(argv[2]) : 120);
     }
     static const std::vector<BenchModule> modules = Modules();
-    for (const BenchModule& m : modules)
-        benchmark::RegisterBenchmark(("Mix/" + m.name).c_str(), MixModule, &m);
+    for (const BenchModule& m : modules) {
+        benchmark::RegisterBenchmark(("Mix/" + m.name).c_str(), MixModule, &m, 0u);
+        benchmark::RegisterBenchmark(("Mix/" + m.name + "/tracker").c_str(), MixModule, &m,
+                                     TrackerFaithful);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
