@@ -132,6 +132,7 @@ std::vector<bool> SheetCellFilled;
 FILE* LogFile = nullptr;
 std::string Failure; // the first error; ends the recording
 bool ContextChecked = false;
+std::string Renderer; // OpenGL's name for what draws the frames
 bool VideoWanted = false;
 
 volatile std::sig_atomic_t StopSignal = 0;
@@ -348,6 +349,8 @@ void CheckContext() {
         QuitFlag = 1;
         return;
     }
+    const GLubyte* renderer = glGetString(GL_RENDERER);
+    Renderer = renderer ? reinterpret_cast<const char*>(renderer) : "";
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     if (viewport[2] != FrameWidth || viewport[3] != FrameHeight) {
@@ -495,6 +498,8 @@ void PrintSummary(double elapsed) {
     double show = RecordedFrames / static_cast<double>(ShowFramesPerSecond);
     double queueWait = VideoQueueWaitSeconds();
     double other = elapsed - WaitSeconds - DrawSeconds - ReadBackSeconds - PictureSeconds - queueWait;
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    std::printf("drawn by %s%s%s\n", Renderer.c_str(), threads ? ", LP_NUM_THREADS=" : "", threads ? threads : "");
     std::printf("%lld frames (%.1f s of show) in %.1f s: %.1f frames a second, %.2f x real time\n", RecordedFrames,
                 show, elapsed, elapsed > 0 ? RecordedFrames / elapsed : 0.0, elapsed > 0 ? show / elapsed : 0.0);
     std::printf("main thread: drawing %.1f s, read-back %.1f s, stills and sheet %.1f s, waiting for the "
