@@ -4,7 +4,7 @@
 
 #include "assets/textures.h"
 #include "scenes/fog_lighting.h"
-#include "scenes/tunnel.h"
+#include "scenes/plain_texture.h"
 
 float SceneDepth = 0.0f;
 

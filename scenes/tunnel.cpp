@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/textures.h"
+#include "scenes/plain_texture.h"
 
 float* TubeVertexBuffer = nullptr;
 float TunnelPhase = 0.0f;
@@ -14,42 +15,6 @@ float TunnelScroll = 0.0f;
 int GlowIndex = 52;
 
 namespace {
-
-// Reads one level of the bound picture as the sampler decodes it, texel for
-// pixel and unfiltered, through the lower left corner of the frame, in as
-// many pieces as the frame needs. (Reading the texture itself may decode a
-// compressed picture with other rounding than the sampler does.)
-void ReadLevelAsSampled(int level, int width, int height, const GLint* viewport,
-                        unsigned char* texels) {
-    const int frameWidth = viewport[2], frameHeight = viewport[3];
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, level);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, level);
-    glPixelStorei(GL_PACK_ROW_LENGTH, width);
-    for (int y = 0; y < height; y += frameHeight) {
-        for (int x = 0; x < width; x += frameWidth) {
-            const int w = std::min(frameWidth, width - x), h = std::min(frameHeight, height - y);
-            // Pixel centre i of the piece samples s = (x + i + 0.5) / width,
-            // the middle of texel x + i.
-            const double s0 = static_cast<double>(x) / width,
-                         s1 = static_cast<double>(x + w) / width;
-            const double t0 = static_cast<double>(y) / height,
-                         t1 = static_cast<double>(y + h) / height;
-            glBegin(GL_QUADS);
-            glTexCoord2d(s0, t0);
-            glVertex2i(0, 0);
-            glTexCoord2d(s1, t0);
-            glVertex2i(w, 0);
-            glTexCoord2d(s1, t1);
-            glVertex2i(w, h);
-            glTexCoord2d(s0, t1);
-            glVertex2i(0, h);
-            glEnd();
-            glPixelStorei(GL_PACK_SKIP_PIXELS, x);
-            glPixelStorei(GL_PACK_SKIP_ROWS, y);
-            glReadPixels(viewport[0], viewport[1], w, h, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-        }
-    }
-}
 
 // The box's cross-section: 6 wide, 4 high, hung from the path point at its
 // lower left corner.
@@ -93,107 +58,6 @@ void EmitPanel(const float* n, const float* f, float ax, float ay, float bx, flo
 TextureId PlainTunnelPictures[4] = {0, 0, 0, 0};
 
 } // namespace
-
-bool StoreTexturePlain(unsigned int texture) {
-    if (texture == 0) return true;
-    GLint renderMode = 0, bound = 0, viewport[4] = {0, 0, 0, 0}, bits[3] = {0, 0, 0};
-    glGetIntegerv(GL_RENDER_MODE, &renderMode);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glGetIntegerv(GL_RED_BITS, &bits[0]);
-    glGetIntegerv(GL_GREEN_BITS, &bits[1]);
-    glGetIntegerv(GL_BLUE_BITS, &bits[2]);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    GLint compressed = GL_FALSE, format = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-    // Only opaque DXT1 (GL_COMPRESSED_RGB_S3TC_DXT1_EXT): the frame has no
-    // alpha to carry a picture's own.
-    const bool plainAlready = !compressed;
-    const bool canDecode = compressed && format == 0x83F0 && renderMode == GL_RENDER &&
-                           bits[0] == 8 && bits[1] == 8 && bits[2] == 8 && viewport[2] > 0 &&
-                           viewport[3] > 0;
-    if (canDecode) {
-        const int frameWidth = viewport[2], frameHeight = viewport[3];
-        GLint minFilter = 0, magFilter = 0, baseLevel = 0, maxLevel = 0;
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, &baseLevel);
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
-
-        glPushAttrib(0xFFFFF);
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        // The frame's colour under the corner the pieces are drawn into.
-        std::vector<unsigned char> frame(static_cast<size_t>(frameWidth) * frameHeight * 4);
-        glReadPixels(viewport[0], viewport[1], frameWidth, frameHeight, GL_RGBA, GL_UNSIGNED_BYTE,
-                     frame.data());
-
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glOrtho(0, frameWidth, 0, frameHeight, -1, 1);
-        glMatrixMode(GL_TEXTURE);
-        glPushMatrix();
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-        for (GLenum off :
-             {GL_BLEND, GL_DEPTH_TEST, GL_FOG, GL_LIGHTING, GL_ALPHA_TEST, GL_SCISSOR_TEST,
-              GL_CULL_FACE, GL_DITHER, GL_STENCIL_TEST, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T})
-            glDisable(off);
-        glEnable(GL_TEXTURE_2D);
-        glDepthMask(GL_FALSE);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-
-        // Every level is read before any is stored again: re-specifying one
-        // level in another format moves the texture to new storage.
-        std::vector<std::vector<unsigned char>> levels;
-        std::vector<GLint> widths, heights;
-        for (int level = 0;; ++level) {
-            GLint w = 0, h = 0;
-            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
-            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
-            if (w == 0 || h == 0) break;
-            levels.emplace_back(static_cast<size_t>(w) * h * 4);
-            ReadLevelAsSampled(level, w, h, viewport, levels.back().data());
-            widths.push_back(w);
-            heights.push_back(h);
-        }
-        for (size_t level = 0; level < levels.size(); ++level)
-            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGB8, widths[level],
-                         heights[level], 0, GL_RGBA, GL_UNSIGNED_BYTE, levels[level].data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, baseLevel);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, maxLevel);
-
-        // The frame as it was.
-        glDisable(GL_TEXTURE_2D);
-        glPixelZoom(1, 1);
-        // A quarter pixel in, so the position is surely inside the view and
-        // the first pixel still lands on the corner.
-        glRasterPos2f(0.25f, 0.25f);
-        glDrawPixels(frameWidth, frameHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
-
-        glMatrixMode(GL_TEXTURE);
-        glPopMatrix();
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
-        glPopClientAttrib();
-        glPopAttrib();
-    }
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-    return plainAlready || canDecode;
-}
 
 void DrawTunnel(int withGlow) {
     // The panels cover the whole screen every frame of the scene, and the

@@ -19,17 +19,6 @@ extern float TunnelScroll;
 // glow, down to 2.
 extern int GlowIndex;
 
-// Stores a block-compressed (DXT1) picture again as plain 8-bit texels,
-// decoded by the renderer's own sampler: the same texels, so the same picture,
-// under the same name with the same filters and wrap modes, but a software
-// renderer samples it at about twice the speed. The tunnel and the aerial
-// zoom, which fill the screen with their pictures, do this on first use.
-// Nothing changes in a frame that is not rendered (feedback or selection
-// mode, tried again next time), for a picture that is not opaque DXT1, or
-// when the frame has no 8-bit colour; the frame's colour is put back.
-// Returns true once the picture is plain (or never was compressed).
-bool StoreTexturePlain(unsigned int texture);
-
 // withGlow 1 adds the glow. Leaves fog off (its density 0.09 set), the
 // nearest segment's grey current, the road texture bound and the modelview
 // matrix translated to the tunnel's mouth.

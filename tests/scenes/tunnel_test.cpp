@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assets/textures.h"
+#include "scenes/plain_texture.h"
 #include "scenes/tunnel.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/text/tile_feedback.h"
