@@ -319,6 +319,11 @@ void StartFrame() {
     Current.cursor = VirtualCursorBytes();
 }
 
+void FailWith(const std::string& why) {
+    if (Failure.empty()) Failure = why;
+    QuitFlag = 1;
+}
+
 // Moves the cursor on for the current frame and keeps what it passed over.
 void TakeFrameAudio() {
     if (Current.audioTaken) return;
@@ -330,6 +335,8 @@ void TakeFrameAudio() {
 void WatchSongPosition(int order, int row) {
     Current.order = order;
     Current.row = row;
+    // Without the music the song stays at its start and the show never ends.
+    if (!VirtualDevicePlaying()) return FailWith("the music did not start (the player refused the module)");
     if (order >= Chosen.untilOrder) {
         Current.beyondEnd = true;
         QuitFlag = 1;
@@ -375,11 +382,6 @@ int SheetCellOf(const FrameRecord& frame) {
         cell = SheetConsoleCells + frame.order;
     }
     return cell >= 0 && !SheetCellFilled[cell] ? cell : -1;
-}
-
-void FailWith(const std::string& why) {
-    if (Failure.empty()) Failure = why;
-    QuitFlag = 1;
 }
 
 // Called instead of showing the frame: time it, take its audio, read it back
