@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "player/playback.h"
 #include "tools/fuzz/fuzz_harness.h"
 #include "tools/fuzz/seed_modules.h"
 
@@ -30,6 +31,15 @@ TEST(FuzzReplay, SeedModulesLoadAndPlay) {
         if (peak > 0) audible++;
     }
     EXPECT_GT(audible, FuzzSeedCount / 2);
+}
+
+// The whole of what the fuzz target runs, both ways of playing included.
+TEST(FuzzReplay, SeedModulesGoThroughTheFuzzTarget) {
+    for (int seed = 0; seed < FuzzSeedCount; seed++) {
+        std::vector<uint8_t> bytes = WriteXm(FuzzSeedModule(seed));
+        RunFuzzInput(bytes.data(), bytes.size());
+        EXPECT_EQ(PlayerHeap, nullptr) << "seed " << seed;
+    }
 }
 
 } // namespace
