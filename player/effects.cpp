@@ -545,7 +545,8 @@ static void SetFinetuneFirst(TickContext& t) {
     ChannelState& c = t.channel;
     const PatternCell& cell = t.cell;
     if (cell.note < 1 || cell.note > 96) return;
-    c.notePeriod = NotePeriod(t.song, c.note, (int32_t(t.y) - 8) * 16);
+    int32_t n = cell.note - 1 + t.sample->relativeNote;
+    c.notePeriod = NotePeriod(t.song, n, (int32_t(t.y) - 8) * 16);
     bool tonePortamento = cell.effect == EffectTonePortamento ||
                           cell.effect == EffectTonePortamentoVolumeSlide || cell.volume >= 0xF0;
     if (tonePortamento) {
