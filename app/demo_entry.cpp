@@ -8,6 +8,7 @@
 #include "app/scene_schedule.h"
 #include "assets/embedded.h"
 #include "assets/textures.h"
+#include "platform/clipboard.h"
 #include "scenes/point_field.h"
 #include "scenes/smoke_puffs.h"
 #include "scenes/tile_curtain.h"
@@ -15,6 +16,11 @@
 #include "text/scroller.h"
 
 int RunDemo() {
+    // The clipboard's background process, started while the program is small:
+    // started later it would share the window's, the context's and the
+    // textures' memory, and every page written after it would be copied.
+    PrepareClipboard();
+
     // The embedded files, so that the player's resource source finds the
     // module by name as it would in the program's resources.
     RegisterResources(EmbeddedBlobs, EmbeddedBlobCount);

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/x_display.h"
@@ -50,13 +55,14 @@ TEST_F(Clipboard, EightBitTextIsLatin1AsStringAndConvertedForUtf8) {
     EXPECT_EQ(Paste("UTF8_STRING"), "caf\xC3\xA9");
 }
 
-// The background processes serving our text are forks of this binary.
-int CountClipboardServers() {
+// The background processes serving our text are forks of this binary (and
+// so are the programs the tests below start), in the order of their ids.
+std::vector<pid_t> ClipboardServers() {
+    std::vector<pid_t> found;
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return -1;
+    if (n <= 0) return found;
     self[n] = 0;
-    int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -65,19 +71,24 @@ int CountClipboardServers() {
         ssize_t m = readlink((entry.path() / "exe").c_str(), exe, sizeof exe - 1);
         if (m <= 0) continue;
         exe[m] = 0;
-        if (std::strcmp(exe, self) == 0) ++count;
+        if (std::strcmp(exe, self) == 0) found.push_back(std::stoi(name));
     }
-    return count;
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 // Server processes end in their own time; give them a second.
-int CountClipboardServersSettled(int expected) {
-    int count = CountClipboardServers();
-    for (int i = 0; i < 100 && count != expected; ++i) {
+std::vector<pid_t> ClipboardServersSettled(size_t expected) {
+    std::vector<pid_t> found = ClipboardServers();
+    for (int i = 0; i < 100 && found.size() != expected; ++i) {
         usleep(10000);
-        count = CountClipboardServers();
+        found = ClipboardServers();
     }
-    return count;
+    return found;
+}
+
+int CountClipboardServersSettled(int expected) {
+    return static_cast<int>(ClipboardServersSettled(expected).size());
 }
 
 TEST_F(Clipboard, ANewTextReplacesTheOldAndItsServerEndsWhenAnotherProgramCopies) {
@@ -92,6 +103,182 @@ TEST_F(Clipboard, ANewTextReplacesTheOldAndItsServerEndsWhenAnotherProgramCopies
     ASSERT_EQ(status, 0);
     EXPECT_EQ(CountClipboardServersSettled(0), 0) << "our server gave the clipboard up";
     EXPECT_EQ(Paste("UTF8_STRING"), "other");
+}
+
+// The program side of the clipboard in a child process of its own, so that
+// it can end while its server goes on: each step runs when RunStep asks for
+// it, and the program ends (without its remaining steps) at EndProgram.
+struct Program {
+    pid_t pid = -1;
+    int go = -1;   // a byte here runs the next step
+    int done = -1; // the step's result comes back here
+};
+
+Program StartProgram(const std::vector<std::function<bool()>>& steps) {
+    Program program;
+    int go[2], done[2];
+    if (pipe(go) != 0) return program;
+    if (pipe(done) != 0) {
+        close(go[0]);
+        close(go[1]);
+        return program;
+    }
+    program.pid = fork();
+    if (program.pid == 0) {
+        close(go[1]);
+        close(done[0]);
+        for (const auto& step : steps) {
+            char byte = 0;
+            if (read(go[0], &byte, 1) != 1) break;
+            byte = step() ? 1 : 0;
+            if (write(done[1], &byte, 1) != 1) break;
+        }
+        char byte = 0;
+        while (read(go[0], &byte, 1) == 1) {
+        }
+        _exit(0);
+    }
+    close(go[0]);
+    close(done[1]);
+    program.go = go[1];
+    program.done = done[0];
+    return program;
+}
+
+bool RunStep(const Program& program) {
+    char byte = 1;
+    if (write(program.go, &byte, 1) != 1) return false;
+    return read(program.done, &byte, 1) == 1 && byte == 1;
+}
+
+void EndProgram(Program* program) {
+    close(program->go);
+    close(program->done);
+    waitpid(program->pid, nullptr, 0);
+}
+
+// Something else on the clipboard first, so that a check of what it holds
+// means something; that also ends every server of ours. xclip serves it from
+// a background process of its own: wait until it does.
+void CopyElsewhere(const char* text) {
+    int status = 0;
+    RunCommand(std::string("printf ") + text + " | xclip -i -selection clipboard >/dev/null 2>&1",
+               &status);
+    for (int i = 0; i < 100 && Paste("STRING") != text; ++i)
+        usleep(20000);
+}
+
+std::vector<std::string> Descriptors(pid_t pid) {
+    std::vector<std::string> found;
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        std::error_code ignored;
+        found.push_back(fd.path().filename().string() + " " +
+                        std::filesystem::read_symlink(fd.path(), ignored).string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TEST_F(Clipboard, APreparedServerWaitsForTheTextAndServesItAfterTheProgramHasGone) {
+    CopyElsewhere("stale");
+    ASSERT_EQ(CountClipboardServersSettled(0), 0);
+    Program program = StartProgram({
+        [] {
+            PrepareClipboard();
+            return true;
+        },
+        [] { return PutTextOnClipboard("prepared caf\xE9", 14); },
+    });
+    ASSERT_TRUE(RunStep(program));
+    std::vector<pid_t> running = ClipboardServers();
+    ASSERT_EQ(running.size(), 2u) << "the program and the server it prepared";
+    pid_t prepared = running[0] == program.pid ? running[1] : running[0];
+    EXPECT_EQ(Paste("STRING"), "stale") << "a server without its text leaves the clipboard alone";
+
+    EXPECT_TRUE(RunStep(program));
+    EndProgram(&program);
+    EXPECT_EQ(Paste("UTF8_STRING"), "prepared caf\xC3\xA9");
+    EXPECT_EQ(Paste("STRING"), "prepared caf\xE9");
+    EXPECT_EQ(ClipboardServersSettled(1), std::vector<pid_t>{prepared})
+        << "the prepared server took the text";
+    // Its channel from the program closed before it opened the display: it
+    // holds its standard streams on /dev/null and its own connection.
+    std::vector<std::string> descriptors = Descriptors(prepared);
+    ASSERT_EQ(descriptors.size(), 4u) << ::testing::PrintToString(descriptors);
+    EXPECT_EQ(descriptors[0], "0 /dev/null");
+    EXPECT_EQ(descriptors[1], "1 /dev/null");
+    EXPECT_EQ(descriptors[2], "2 /dev/null");
+    EXPECT_EQ(descriptors[3].rfind("3 socket:", 0), 0u) << descriptors[3];
+}
+
+TEST_F(Clipboard, APreparedServerTakesOneTextAndTheNextGoesToANewServer) {
+    CopyElsewhere("stale");
+    ASSERT_EQ(CountClipboardServersSettled(0), 0);
+    Program program = StartProgram({
+        [] {
+            PrepareClipboard();
+            return true;
+        },
+        [] { return PutTextOnClipboard("first", 6); },
+        [] { return PutTextOnClipboard("second", 7); },
+    });
+    ASSERT_TRUE(RunStep(program));
+    std::vector<pid_t> prepared = ClipboardServers();
+    ASSERT_TRUE(RunStep(program));
+    EXPECT_EQ(Paste("UTF8_STRING"), "first");
+    EXPECT_EQ(ClipboardServers(), prepared) << "no other server for the first text";
+
+    ASSERT_TRUE(RunStep(program));
+    EXPECT_EQ(Paste("UTF8_STRING"), "second");
+    std::vector<pid_t> after = ClipboardServersSettled(2);
+    ASSERT_EQ(after.size(), 2u) << "the program and one server";
+    EXPECT_NE(after, prepared) << "the prepared server gave the clipboard up to the new one";
+    EndProgram(&program);
+    EXPECT_EQ(CountClipboardServersSettled(1), 1);
+    EXPECT_EQ(Paste("UTF8_STRING"), "second");
+}
+
+// A prepared server told nothing ends by itself, without having taken the
+// clipboard: when the program ends before it has a text, and when the text
+// goes to a desktop that keeps it itself (while the program goes on).
+TEST_F(Clipboard, APreparedServerThatGetsNoTextEndsWithoutTakingTheClipboard) {
+    struct Case {
+        const char* name;
+        std::vector<std::function<bool()>> steps;
+        size_t runningAfterSteps; // our processes once the steps are done
+    };
+    const Case cases[] = {
+        {"the program ends first",
+         {[] {
+             PrepareClipboard();
+             return true;
+         }},
+         2},
+        {"no X display to put it on",
+         {[] {
+              PrepareClipboard();
+              return true;
+          },
+          [] {
+              unsetenv("DISPLAY");
+              PutTextOnClipboard("elsewhere", 10);
+              return true;
+          }},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyElsewhere("stale");
+        ASSERT_EQ(CountClipboardServersSettled(0), 0);
+        Program program = StartProgram(c.steps);
+        for (size_t i = 0; i < c.steps.size(); ++i)
+            ASSERT_TRUE(RunStep(program));
+        EXPECT_EQ(ClipboardServersSettled(c.runningAfterSteps).size(), c.runningAfterSteps);
+        EndProgram(&program);
+        EXPECT_EQ(CountClipboardServersSettled(0), 0) << "nothing of ours is left";
+        EXPECT_EQ(Paste("STRING"), "stale");
+    }
 }
 
 } // namespace

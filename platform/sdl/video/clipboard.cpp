@@ -4,11 +4,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,8 +22,15 @@
 // the text is handed to a small background process of our own that owns the
 // selection and answers requests for it, and that ends when another program
 // takes the clipboard over (or the display goes away), as clipboard tools do.
+// That process is best started early, while the program is small (see
+// PrepareClipboard): it then waits for the text on a socket of its own.
 
 namespace {
+
+// The program's ends of a prepared server's channels while it waits for its
+// text: the socket the text goes down and the pipe its ready byte comes back on.
+int preparedText = -1;
+int preparedReady = -1;
 
 struct ServedText {
     std::string latin1; // the program's 8-bit text, as given
@@ -82,6 +93,15 @@ void AnswerRequest(Display* display, const XSelectionRequestEvent& request, cons
 // Runs in the background process: takes the clipboard, tells the program
 // whether that worked through `ready`, then serves until someone else owns it.
 [[noreturn]] void ServeClipboard(const ServedText& text, int ready) {
+    // The display connection takes the lowest free descriptor: leave it 3, so
+    // the server holds its standard streams and that connection, nothing else.
+    if (ready == 3) {
+        int moved = fcntl(ready, F_DUPFD, 4);
+        if (moved >= 0) {
+            close(ready);
+            ready = moved;
+        }
+    }
     XSetIOErrorHandler(EndQuietly);
     XSetErrorHandler(IgnoreError); // a requestor that vanished mid-answer is no reason to stop
     char result = 0;
@@ -110,26 +130,55 @@ void AnswerRequest(Display* display, const XSelectionRequestEvent& request, cons
     }
 }
 
-// Leaves the background process nothing of the program's: no display
-// connection (the window must close when the program ends), no terminal, no
-// pipe a caller waits on for the program's output.
-void DetachFromProgram(int keep) {
+// Leaves the background process nothing of the program's but the one or two
+// (`count`) descriptors in `keep`: no display connection (the window must
+// close when the program ends), no terminal, no pipe a caller waits on for the
+// program's output. A kept descriptor among the standard streams (a program
+// started with one closed) moves above them, and `keep` says where.
+void DetachFromProgram(int* keep, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (keep[i] >= 0 && keep[i] < 3) {
+            int moved = fcntl(keep[i], F_DUPFD, 3);
+            if (moved >= 0) keep[i] = moved;
+        }
+    }
     int null = open("/dev/null", O_RDWR);
     if (null >= 0) {
         dup2(null, 0);
         dup2(null, 1);
         dup2(null, 2);
     }
-    // close_range does it in one call; older kernels lack it, then one by one.
-    bool closed =
-        (keep <= 3 || close_range(3, keep - 1, 0) == 0) && close_range(keep + 1, ~0U, 0) == 0;
+    // close_range does it in a call per gap; older kernels lack it, then one by one.
+    int sorted[2] = {-1, -1};
+    count = std::min(count, 2);
+    std::copy(keep, keep + count, sorted);
+    if (count == 2 && sorted[1] < sorted[0]) std::swap(sorted[0], sorted[1]);
+    bool closed = true;
+    unsigned from = 3;
+    for (int i = 0; i < count && closed; ++i) {
+        unsigned fd = static_cast<unsigned>(sorted[i]);
+        if (fd < from) continue;
+        if (fd > from) closed = close_range(from, fd - 1, 0) == 0;
+        from = fd + 1;
+    }
+    if (closed) closed = close_range(from, ~0U, 0) == 0;
     if (!closed) {
         long highest = sysconf(_SC_OPEN_MAX);
         if (highest < 0 || highest > 65536) highest = 65536;
         for (int fd = 3; fd < highest; ++fd)
-            if (fd != keep) close(fd);
+            if (std::find(sorted, sorted + count, fd) == sorted + count) close(fd);
     }
     setsid();
+}
+
+// Waits (briefly) until the server owns the clipboard, so the text can be
+// pasted even if the program ends at once. Closes `ready`.
+bool WaitUntilServing(int ready) {
+    char result = 0;
+    pollfd wait = {ready, POLLIN, 0};
+    if (poll(&wait, 1, 3000) == 1 && read(ready, &result, 1) != 1) result = 0;
+    close(ready);
+    return result == 1;
 }
 
 bool ServeFromBackground(const ServedText& text) {
@@ -142,7 +191,7 @@ bool ServeFromBackground(const ServedText& text) {
         return false;
     }
     if (child == 0) {
-        DetachFromProgram(ready[1]);
+        DetachFromProgram(&ready[1], 1);
         // A second fork so the server is nobody's child: it is never left
         // as a zombie of the program, and outlives it.
         if (fork() == 0) ServeClipboard(text, ready[1]);
@@ -151,16 +200,116 @@ bool ServeFromBackground(const ServedText& text) {
     close(ready[1]);
     int status = 0;
     waitpid(child, &status, 0);
-    // Wait (briefly) until the server owns the clipboard, so the text can be
-    // pasted even if the program ends at once.
-    char result = 0;
-    pollfd wait = {ready[0], POLLIN, 0};
-    if (poll(&wait, 1, 3000) == 1 && read(ready[0], &result, 1) != 1) result = 0;
-    close(ready[0]);
-    return result == 1;
+    return WaitUntilServing(ready[0]);
+}
+
+bool ReadAll(int fd, void* data, size_t size) {
+    char* at = static_cast<char*>(data);
+    while (size > 0) {
+        ssize_t n = read(fd, at, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// MSG_NOSIGNAL: a server that has gone fails the call instead of raising
+// SIGPIPE in the program.
+bool SendAll(int fd, const void* data, size_t size) {
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = send(fd, at, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Runs in a prepared server: waits for the text (its length, then its bytes)
+// and serves it. The channel closing first means there is none to serve (the
+// program ended, or gave it to a desktop that keeps it itself): the server then
+// ends without ever opening the display.
+[[noreturn]] void ServePreparedText(int channel, int ready) {
+    uint64_t size = 0;
+    if (!ReadAll(channel, &size, sizeof size)) _exit(0);
+    ServedText text;
+    char chunk[4096];
+    while (text.latin1.size() < size) {
+        size_t want =
+            static_cast<size_t>(std::min<uint64_t>(sizeof chunk, size - text.latin1.size()));
+        if (!ReadAll(channel, chunk, want)) _exit(0);
+        text.latin1.append(chunk, want);
+    }
+    close(channel);
+    text.utf8 = Latin1ToUtf8(text.latin1);
+    ServeClipboard(text, ready);
+}
+
+// Hands the text to the prepared server and returns the pipe its ready byte
+// comes on, or -1 when the server is not there to take it. Either way the
+// program has no prepared server after this.
+int HandToPrepared(const ServedText& text) {
+    int channel = preparedText;
+    int ready = preparedReady;
+    preparedText = -1;
+    preparedReady = -1;
+    uint64_t size = text.latin1.size();
+    bool sent = SendAll(channel, &size, sizeof size) &&
+                SendAll(channel, text.latin1.data(), text.latin1.size());
+    close(channel);
+    if (sent) return ready;
+    close(ready);
+    return -1;
+}
+
+// A prepared server that will get no text: closing its channels ends it.
+void DropPrepared() {
+    if (preparedText < 0) return;
+    close(preparedText);
+    close(preparedReady);
+    preparedText = -1;
+    preparedReady = -1;
 }
 
 } // namespace
+
+void PrepareClipboard() {
+    if (preparedText >= 0) return;
+    // Without an X display named no server of ours would ever be asked.
+    if (!std::getenv("DISPLAY")) return;
+    int channel[2];
+    int ready[2];
+    // Close-on-exec: a program the caller starts must not hold the server's
+    // channel open, or the server would outlive an ending that sends nothing.
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) return;
+    if (pipe2(ready, O_CLOEXEC) != 0) {
+        close(channel[0]);
+        close(channel[1]);
+        return;
+    }
+    pid_t child = fork();
+    if (child < 0) {
+        for (int fd : {channel[0], channel[1], ready[0], ready[1]})
+            close(fd);
+        return;
+    }
+    if (child == 0) {
+        int keep[2] = {channel[1], ready[1]};
+        DetachFromProgram(keep, 2);
+        if (fork() == 0) ServePreparedText(keep[0], keep[1]);
+        _exit(0);
+    }
+    close(channel[1]);
+    close(ready[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    preparedText = channel[0];
+    preparedReady = ready[0];
+}
 
 bool PutTextOnClipboard(const char* text, size_t size) {
     if (!text) return false;
@@ -169,7 +318,13 @@ bool PutTextOnClipboard(const char* text, size_t size) {
     served.utf8 = Latin1ToUtf8(served.latin1);
     const char* driver = SDL_GetCurrentVideoDriver();
     bool onX11 = driver ? std::strcmp(driver, "x11") == 0 : std::getenv("DISPLAY") != nullptr;
-    if (onX11) return ServeFromBackground(served);
+    if (onX11) {
+        // The prepared server if there is one (it is used once), else a new one.
+        int ready = preparedText >= 0 ? HandToPrepared(served) : -1;
+        if (ready >= 0) return WaitUntilServing(ready);
+        return ServeFromBackground(served);
+    }
     // Other desktops keep the text themselves once it is given to them.
+    DropPrepared();
     return SDL_SetClipboardText(served.utf8.c_str()) == 0;
 }
