@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "assets/textures.h"
+#include "scenes/plain_texture.h"
 #include "scenes/aerial_zoom.h"
 #include "scenes/fog_lighting.h"
 #include "scenes/point_field.h"
@@ -36,6 +37,10 @@ void DrawGlobeScene() {
     // The small spheres take whatever blending, fog and depth state the
     // frame has: nothing is saved or set for them.
     glLoadIdentity();
+    // The globe comes to fill the screen, the glow balls fly close: both
+    // pictures are sampled plain, the same pictures.
+    StoreTexturePlainOnce(GlowBallTexture);
+    StoreTexturePlainOnce(EarthMapTexture);
     glBindTexture(GL_TEXTURE_2D, GlowBallTexture);
     gluLookAt(FieldWidth / 2, FieldHeight / 2, 2, 10, 10, 5, 0, 1, 0);
     for (int i = 1; i <= PointCount; ++i) {

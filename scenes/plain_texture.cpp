@@ -76,9 +76,16 @@ bool StoreTexturePlain(unsigned int texture) {
         glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        // The frame's colour under the corner the pieces are drawn into.
-        std::vector<unsigned char> frame(static_cast<size_t>(frameWidth) * frameHeight * 4);
-        glReadPixels(viewport[0], viewport[1], frameWidth, frameHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+        // The frame's colour under the corner the pieces are drawn into: no
+        // more of it than the largest level covers, so a small picture costs
+        // a small read.
+        GLint baseWidth = 0, baseHeight = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &baseWidth);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &baseHeight);
+        const int savedWidth = std::max(1, std::min(frameWidth, static_cast<int>(baseWidth)));
+        const int savedHeight = std::max(1, std::min(frameHeight, static_cast<int>(baseHeight)));
+        std::vector<unsigned char> frame(static_cast<size_t>(savedWidth) * savedHeight * 4);
+        glReadPixels(viewport[0], viewport[1], savedWidth, savedHeight, GL_RGBA, GL_UNSIGNED_BYTE,
                      frame.data());
 
         glMatrixMode(GL_PROJECTION);
@@ -131,7 +138,7 @@ bool StoreTexturePlain(unsigned int texture) {
         // A quarter pixel in, so the position is surely inside the view and
         // the first pixel still lands on the corner.
         glRasterPos2f(0.25f, 0.25f);
-        glDrawPixels(frameWidth, frameHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+        glDrawPixels(savedWidth, savedHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
 
         glMatrixMode(GL_TEXTURE);
         glPopMatrix();
@@ -144,4 +151,16 @@ bool StoreTexturePlain(unsigned int texture) {
     }
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     return plainAlready || canDecode;
+}
+
+namespace {
+// Names done so far; the show's textures are named 1 to about a hundred, so
+// a small table serves (a larger name is simply looked at again).
+constexpr unsigned int PlainMemoSize = 4096;
+bool PlainAlready[PlainMemoSize];
+} // namespace
+
+void StoreTexturePlainOnce(unsigned int texture) {
+    if (texture < PlainMemoSize && PlainAlready[texture]) return;
+    if (StoreTexturePlain(texture) && texture < PlainMemoSize) PlainAlready[texture] = true;
 }

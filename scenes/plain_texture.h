@@ -12,3 +12,7 @@
 // when the frame has no 8-bit colour; the frame's colour is put back.
 // Returns true once the picture is plain (or never was compressed).
 bool StoreTexturePlain(unsigned int texture);
+
+// StoreTexturePlain once per texture name: the routines that draw a picture
+// call it every frame, and after the first frame it costs one look-up.
+void StoreTexturePlainOnce(unsigned int texture);

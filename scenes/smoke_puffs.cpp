@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "assets/textures.h"
+#include "scenes/plain_texture.h"
 #include "platform/random.h"
 
 SmokePuff SmokePuffs[SmokePuffCount + 1];
@@ -29,6 +30,8 @@ void DrawSmokePuffs() {
     // Only matters with fog on, and it is off wherever the smoke is drawn.
     glFogf(GL_FOG_DENSITY, 0.6f);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    // Up to twenty puffs fill much of the screen: sampled plain, same picture.
+    StoreTexturePlainOnce(SmokeTexture);
     glBindTexture(GL_TEXTURE_2D, SmokeTexture);
     for (int i = 1; i <= SmokePuffCount; ++i) {
         // A new size every frame, 0 (gone for a frame) to 9, drawn before the

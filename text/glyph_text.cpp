@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "assets/textures.h"
+#include "scenes/plain_texture.h"
 #include "text/demo_stage.h"
 
 namespace {
@@ -27,7 +28,14 @@ const TextureId* FindGlyphTexture(char character) {
 } // namespace
 
 void DrawGlyphTile(char character, float x, float y, float z) {
-    if (const TextureId* glyph = FindGlyphTexture(character)) glBindTexture(GL_TEXTURE_2D, *glyph);
+    if (const TextureId* glyph = FindGlyphTexture(character)) {
+        // From the music on, big letters (the scroller, the titles) fill much
+        // of the screen: each glyph is then sampled plain, the same picture.
+        // The console has time to spare, and its first frame is the one the
+        // start-up hurries to, so it leaves them as they are.
+        if (DemoStage != 1) StoreTexturePlainOnce(*glyph);
+        glBindTexture(GL_TEXTURE_2D, *glyph);
+    }
     glTranslated(x, y, z);
     glRotatef(180.0f, 0.0f, 1.0f, 0.0f);
     glBegin(GL_QUADS);
