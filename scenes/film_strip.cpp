@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "assets/textures.h"
+#include "scenes/facing_quad.h"
 
 // Each slot steps every sixth call; the starting countdowns put neighbours
 // out of step (slot 6 steps on its first call, slot 4 on its second, ...).
@@ -39,16 +40,7 @@ void DrawFilmStrip(float) {
         glPushMatrix();
         glTranslatef(0.0f, slot.y + FilmScroll, -4.0f);
         glRotatef(179.0f, 0.0f, 1.0f, 0.0f);
-        glBegin(GL_QUADS);
-        glTexCoord2f(0.0f, 1.0f);
-        glVertex3f(1.0f, 1.0f, -1.0f);
-        glTexCoord2f(0.0f, 0.0f);
-        glVertex3f(1.0f, -1.0f, -1.0f);
-        glTexCoord2f(1.0f, 0.0f);
-        glVertex3f(-1.0f, -1.0f, -1.0f);
-        glTexCoord2f(1.0f, 1.0f);
-        glVertex3f(-1.0f, 1.0f, -1.0f);
-        glEnd();
+        DrawFacingQuad();
         glPopMatrix();
     }
     // Applied after drawing, so the first call shows the strip at 0. In float

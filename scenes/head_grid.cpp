@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "assets/textures.h"
+#include "scenes/facing_quad.h"
 
 namespace {
 
@@ -33,16 +34,7 @@ void DrawHeadTileQuad(float x, float y, float depth) {
     glPushMatrix();
     glTranslatef(x, y, depth);
     glRotatef(179.0f, 0.0f, 1.0f, 0.0f);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex3f(1.0f, 1.0f, -1.0f);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(1.0f, -1.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex3f(-1.0f, -1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex3f(-1.0f, 1.0f, -1.0f);
-    glEnd();
+    DrawFacingQuad();
     glPopMatrix();
 }
 

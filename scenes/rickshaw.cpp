@@ -4,6 +4,7 @@
 
 #include "assets/textures.h"
 #include "platform/random.h"
+#include "scenes/facing_quad.h"
 
 float VehicleDepth = 50.0f;
 
@@ -17,16 +18,7 @@ void DrawVehicleSquare() {
     glTranslatef(0.0f, -0.1f, VehicleDepth);
     glRotatef(179.0f, 0.0f, 1.0f, 0.0f);
     glRotatef(static_cast<float>(NextRandom() % 2), 1.0f, 0.0f, 0.0f);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex3f(1.0f, 1.0f, -1.0f);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(1.0f, -1.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex3f(-1.0f, -1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex3f(-1.0f, 1.0f, -1.0f);
-    glEnd();
+    DrawFacingQuad();
     glPopMatrix();
 }
 

@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include "scenes/sphere_swarm.h"
+#include "scenes/facing_quad.h"
 
 float TileX[TileSlots];
 float TileY[TileSlots];
@@ -33,25 +34,6 @@ void ResetTileCurtain() {
     }
 }
 
-namespace {
-
-// A 2 x 2 square one unit in front of the translation point, as every tile
-// and picture of the show is drawn.
-void DrawTileSquare() {
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex3f(1.0f, 1.0f, -1.0f);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(1.0f, -1.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex3f(-1.0f, -1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex3f(-1.0f, 1.0f, -1.0f);
-    glEnd();
-}
-
-} // namespace
-
 void DrawTileCurtain() {
     glPushAttrib(0xFFFFF);
     glLoadIdentity();
@@ -70,7 +52,7 @@ void DrawTileCurtain() {
     for (int i = 1; i <= 152; ++i) {
         glPushMatrix();
         glTranslatef(TileX[i] - 5.0f, TileY[i] - 10.0f, TileZ[i] - 15.0f);
-        DrawTileSquare();
+        DrawFacingQuad();
         // The wall slides down at the swarm's speed and comes round again at
         // the top, until the break-up lets the tiles fall away for good. Only
         // exactly 1 counts as broken up.

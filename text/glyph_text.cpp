@@ -5,6 +5,7 @@
 #include "assets/textures.h"
 #include "scenes/plain_texture.h"
 #include "text/demo_stage.h"
+#include "scenes/facing_quad.h"
 
 namespace {
 
@@ -38,16 +39,7 @@ void DrawGlyphTile(char character, float x, float y, float z) {
     }
     glTranslated(x, y, z);
     glRotatef(180.0f, 0.0f, 1.0f, 0.0f);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex3f(1.0f, 1.0f, -1.0f);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(1.0f, -1.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex3f(-1.0f, -1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex3f(-1.0f, 1.0f, -1.0f);
-    glEnd();
+    DrawFacingQuad();
 }
 
 // The pitch is 0.86 as a float, doubled: neighbouring tiles overlap a little.
