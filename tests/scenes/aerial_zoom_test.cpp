@@ -14,6 +14,7 @@
 
 #include "assets/textures.h"
 #include "scenes/aerial_zoom.h"
+#include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/text/tile_feedback.h"
 
@@ -64,17 +65,6 @@ void Draw(Routine routine) {
         DrawAerialNear(-55, 2);
         break;
     }
-}
-
-GLuint MakeSolidTexture(unsigned char r, unsigned char g, unsigned char b) {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    const unsigned char pixel[4] = {r, g, b, 255};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    return name;
 }
 
 // The frame loop's start-up render state: additive blending, the show's

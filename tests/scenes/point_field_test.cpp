@@ -14,6 +14,7 @@
 #include "platform/random.h"
 #include "scenes/fog_lighting.h"
 #include "scenes/point_field.h"
+#include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"
 
 // The quadrics alive and the begin calls made, counted by standing in for the
@@ -50,22 +51,6 @@ void GLAPIENTRY glBegin(GLenum mode) {
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
-
-// The render state the demo sets once before its first frame.
-void SetStartupRenderState() {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(100.0, 1.3333333333333333, 1.0, 1000.0);
-    glEnable(GL_TEXTURE_2D);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glClearColor(0.1f, 0.0f, 0.1f, 0.9f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDepthMask(GL_FALSE);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
 
 // Where an eye-space point lands in the 1024 x 768 window under the demo's
 // projection (100 degrees high, 4/3 wide).
@@ -125,7 +110,7 @@ class PointFieldTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(OpenTestGlContext()) << TestGlContextError();
-        SetStartupRenderState();
+        SetStartupRenderStateAndClear();
         std::fill(PointX, PointX + PointSlots, 0.0f);
         std::fill(PointY, PointY + PointSlots, 0.0f);
         std::fill(PointZ, PointZ + PointSlots, 0.0f);

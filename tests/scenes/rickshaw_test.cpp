@@ -13,30 +13,16 @@
 #include "platform/random.h"
 #include "scenes/rickshaw.h"
 #include "scenes/tile_curtain.h"
+#include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"
 
 namespace {
-
-void SetShowStartState() {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(100.0, 1.3333333333333333, 1.0, 1000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glEnable(GL_TEXTURE_2D);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glClearColor(0.1f, 0.0f, 0.1f, 0.9f);
-}
 
 class RickshawTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(OpenTestGlContext()) << TestGlContextError();
-        SetShowStartState();
+        SetShowRenderState();
         VehicleDepth = 50.0f;
         SeedRandom(1);
     }
@@ -280,7 +266,7 @@ class RickshawPictureTest : public testing::Test {
     void SetUp() override {
         ASSERT_NE(RickshawTexture, 0u);
         ASSERT_NE(RickshawMaskTexture, 0u);
-        SetShowStartState();
+        SetShowRenderState();
     }
 
     // The taxi at rest, drawn over a plain scene of one colour, with the same

@@ -15,6 +15,7 @@
 #include "assets/embedded.h"
 #include "assets/textures.h"
 #include "scenes/skybox.h"
+#include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"
 
 namespace {
@@ -25,18 +26,6 @@ void SetDemoProjection() {
     gluPerspective(100.0, 1.3333333333333333, 1.0, 1000.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-}
-
-// The render state the demo sets once before its first frame.
-void SetStartupRenderState() {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    SetDemoProjection();
-    glEnable(GL_TEXTURE_2D);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glClearColor(0.1f, 0.0f, 0.1f, 0.9f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDepthMask(GL_FALSE);
 }
 
 // A 2 x 2 picture, one colour per corner of texture space: which corner of
@@ -66,7 +55,7 @@ class SkyboxTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(OpenTestGlContext()) << TestGlContextError();
-        SetStartupRenderState();
+        SetStartupRenderStateAndClear();
         savedStarfield = StarfieldTexture;
         StarfieldTexture = MakeCornerPicture();
         glBindTexture(GL_TEXTURE_2D, 0);
@@ -429,7 +418,7 @@ TEST_F(SkyboxTest, RealStarfieldPictureForReview) {
     glDeleteTextures(1, &StarfieldTexture);
     StarfieldTexture = CreateTextureFromMemory(StarfieldPicture, StarfieldPictureSize);
     ASSERT_NE(StarfieldTexture, 0u);
-    SetStartupRenderState();
+    SetStartupRenderStateAndClear();
     DrawSkybox();
     const TestFrame frame = ReadTestFrame();
     // Mostly black sky with scattered light stars, and no clear colour left.

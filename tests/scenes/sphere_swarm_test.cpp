@@ -15,27 +15,12 @@
 #include "platform/random.h"
 #include "scenes/point_field.h"
 #include "scenes/sphere_swarm.h"
+#include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"
 
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
-
-// The render state the demo sets once before its first frame.
-void SetStartupRenderState() {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(100.0, 1.3333333333333333, 1.0, 1000.0);
-    glEnable(GL_TEXTURE_2D);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glClearColor(0.1f, 0.0f, 0.1f, 0.9f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDepthMask(GL_FALSE);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
 
 GLuint MakeWhitePicture() {
     GLuint name = 0;
@@ -62,7 +47,7 @@ class SphereSwarmTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(OpenTestGlContext()) << TestGlContextError();
-        SetStartupRenderState();
+        SetStartupRenderStateAndClear();
         ResetPointField(1);
         savedGlowBall = GlowBallTexture;
         GlowBallTexture = MakeWhitePicture();

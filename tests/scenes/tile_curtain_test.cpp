@@ -10,26 +10,10 @@
 
 #include "scenes/sphere_swarm.h"
 #include "scenes/tile_curtain.h"
+#include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"
 
 namespace {
-
-// The state the frame loop sets once before the show: the one projection,
-// additive blending by source alpha, texturing on, no depth writes.
-void SetShowStartState() {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(100.0, 1.3333333333333333, 1.0, 1000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glEnable(GL_TEXTURE_2D);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glClearColor(0.1f, 0.0f, 0.1f, 0.9f);
-}
 
 struct Matrix {
     GLfloat m[16];
@@ -62,7 +46,7 @@ class TileCurtainTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(OpenTestGlContext()) << TestGlContextError();
-        SetShowStartState();
+        SetShowRenderState();
         ResetTileCurtain();
         for (float& angle : TwistAngles)
             angle = 0;
@@ -136,7 +120,7 @@ TEST_F(TileCurtainTest, SpeedIsRaisedOnlyWhenAtMostATenthAfterTheFall) {
         float after;
     };
     // The compare is against the double 0.1: the float 0.1 lies just above it.
-    const Case cases[] = {{0.506f, 0.506f}, {0.1f, 0.1f},  {0.0999f, 0.2999f},
+    const Case cases[] = {{0.506f, 0.506f}, {0.1f, 0.1f}, {0.0999f, 0.2999f},
                           {0.05f, 0.25f},   {0.0f, 0.2f}, {-0.3f, -0.1f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "speed " << c.before);
@@ -185,8 +169,8 @@ TEST_F(TileCurtainTest, CameraTargetClimbsATenthPerCallOnceFlatUpToJustAboveFort
         float lookAfter;
     };
     const Case cases[] = {
-        {10.0f, 10.0f, 10.0f},  {0.00001f, 10.0f, 10.0f}, {0.0f, 10.0f, 10.1f},
-        {-0.00005f, 25.0f, 25.1f}, {0.0f, 40.0f, 40.1f},  {0.0f, 40.05f, 40.05f},
+        {10.0f, 10.0f, 10.0f},     {0.00001f, 10.0f, 10.0f}, {0.0f, 10.0f, 10.1f},
+        {-0.00005f, 25.0f, 25.1f}, {0.0f, 40.0f, 40.1f},     {0.0f, 40.05f, 40.05f},
         {0.0f, 39.95f, 40.05f},
     };
     for (const Case& c : cases) {

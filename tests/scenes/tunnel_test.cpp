@@ -17,6 +17,7 @@
 #include "assets/textures.h"
 #include "scenes/plain_texture.h"
 #include "scenes/tunnel.h"
+#include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/text/tile_feedback.h"
 
@@ -83,17 +84,6 @@ PathPoint ReferencePoint(int j, double p) {
 
 // The step that moves the eye to the tunnel's mouth.
 constexpr double MouthX = -0.9, MouthY = -4.0, MouthZ = 0.2;
-
-GLuint MakeSolidTexture(unsigned char r, unsigned char g, unsigned char b) {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    const unsigned char pixel[4] = {r, g, b, 255};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    return name;
-}
 
 // The render state the frame loop sets before the first frame, then what
 // the show has in force when it calls the tunnel: the text lines of the
