@@ -5,14 +5,23 @@
 // When SDL cannot give us an output (no audio driver on a headless machine) a
 // silent device stands in: it reads nothing and derives its cursor from the
 // wall clock, so the player's output thread still refills at the real rate.
+//
+// SDL itself is loaded the first time a device is opened, not when the
+// program starts: a program that only renders to files (xmplay --wav, the
+// tests of the player) then never pays for loading SDL and the fifty
+// libraries behind it, which costs more than rendering a short song. A
+// program that links SDL already (the demo) gets the copy it has loaded.
 #include "platform/sound.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <type_traits>
 
 struct SoundDevice {
     SDL_AudioDeviceID id;  // 0: the silent stand-in
@@ -36,6 +45,41 @@ struct SoundDevice {
 };
 
 namespace {
+
+// The SDL routines the device uses, looked up once in the loaded library.
+struct SdlAudioCalls {
+    decltype(&SDL_InitSubSystem) initSubSystem;
+    decltype(&SDL_QuitSubSystem) quitSubSystem;
+    decltype(&SDL_OpenAudioDevice) openAudioDevice;
+    decltype(&SDL_CloseAudioDevice) closeAudioDevice;
+    decltype(&SDL_PauseAudioDevice) pauseAudioDevice;
+    decltype(&SDL_LockAudioDevice) lockAudioDevice;
+    decltype(&SDL_UnlockAudioDevice) unlockAudioDevice;
+};
+
+// Null when SDL cannot be loaded: every device is then the silent one.
+const SdlAudioCalls* LoadSdlAudio() {
+    static SdlAudioCalls calls;
+    static bool loaded = false;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The library is never unloaded: its threads may outlive any device.
+        void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return;
+        auto find = [library](auto& routine, const char* name) {
+            routine = reinterpret_cast<std::remove_reference_t<decltype(routine)>>(dlsym(library, name));
+            return routine != nullptr;
+        };
+        loaded = find(calls.initSubSystem, "SDL_InitSubSystem") &&
+                 find(calls.quitSubSystem, "SDL_QuitSubSystem") &&
+                 find(calls.openAudioDevice, "SDL_OpenAudioDevice") &&
+                 find(calls.closeAudioDevice, "SDL_CloseAudioDevice") &&
+                 find(calls.pauseAudioDevice, "SDL_PauseAudioDevice") &&
+                 find(calls.lockAudioDevice, "SDL_LockAudioDevice") &&
+                 find(calls.unlockAudioDevice, "SDL_UnlockAudioDevice");
+    });
+    return loaded ? &calls : nullptr;
+}
 
 void FillFromBuffer(void* userdata, Uint8* stream, int len) {
     SoundDevice* device = static_cast<SoundDevice*>(userdata);
@@ -82,9 +126,10 @@ SoundDevice* OpenSdlDevice(const SoundFormat* format) {
     device->played.store(0);
     device->playing.store(0);
 
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    const SdlAudioCalls* sdl = LoadSdlAudio();
+    if (sdl && sdl->initSubSystem(SDL_INIT_AUDIO) == 0) {
         SDL_AudioSpec want;
-        SDL_zero(want);
+        std::memset(&want, 0, sizeof want);
         want.freq = static_cast<int>(format->framesPerSecond);
         want.format = AUDIO_S16SYS;
         want.channels = static_cast<Uint8>(format->channels);
@@ -96,15 +141,15 @@ SoundDevice* OpenSdlDevice(const SoundFormat* format) {
         SDL_AudioSpec have;
         // SDL converts whatever the hardware wants; the callback always sees
         // exactly the format we asked for.
-        device->id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (device->id == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        device->id = sdl->openAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device->id == 0) sdl->quitSubSystem(SDL_INIT_AUDIO);
     }
     return device;
 }
 
 int PlaySdlDevice(SoundDevice* device, const void* data, uint32_t length, int looping) {
     if (device->playing.load(std::memory_order_relaxed)) return 0;
-    if (device->id) SDL_LockAudioDevice(device->id);
+    if (device->id) LoadSdlAudio()->lockAudioDevice(device->id);
     device->data = static_cast<const uint8_t*>(data);
     device->length = length;
     device->looping = looping;
@@ -113,8 +158,8 @@ int PlaySdlDevice(SoundDevice* device, const void* data, uint32_t length, int lo
     device->playing.store(1, std::memory_order_relaxed);
     device->started = std::chrono::steady_clock::now();
     if (device->id) {
-        SDL_UnlockAudioDevice(device->id);
-        SDL_PauseAudioDevice(device->id, 0);
+        LoadSdlAudio()->unlockAudioDevice(device->id);
+        LoadSdlAudio()->pauseAudioDevice(device->id, 0);
     }
     return 1;
 }
@@ -143,7 +188,7 @@ int GetSdlPosition(SoundDevice* device, uint32_t* bytesPlayed) {
 void ResetSdlDevice(SoundDevice* device) {
     // Pausing takes SDL's device lock, so once it returns the callback has
     // finished and will not run again: the buffer is ours again.
-    if (device->id) SDL_PauseAudioDevice(device->id, 1);
+    if (device->id) LoadSdlAudio()->pauseAudioDevice(device->id, 1);
     device->playing.store(0, std::memory_order_relaxed);
     device->data = nullptr;
     device->length = 0;
@@ -153,8 +198,8 @@ void ResetSdlDevice(SoundDevice* device) {
 
 void CloseSdlDevice(SoundDevice* device) {
     if (device->id) {
-        SDL_CloseAudioDevice(device->id);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        LoadSdlAudio()->closeAudioDevice(device->id);
+        LoadSdlAudio()->quitSubSystem(SDL_INIT_AUDIO);
     }
     delete device;
 }
