@@ -28,10 +28,9 @@ void MakeHeader(uint8_t* header, uint32_t framesPerSecond, uint16_t channels, ui
 }  // namespace
 
 int CreateWav(WavFile* wav, const char* path, uint32_t framesPerSecond, uint16_t channels) {
+    // The file keeps its usual small buffer: the samples come in large
+    // pieces, which it passes straight to the system rather than copying.
     wav->file = std::fopen(path, "wb");
-    // Renders come in 4 KB blocks: a large buffer saves most of the writes
-    // (a whole song is tens of megabytes).
-    if (wav->file) std::setvbuf(wav->file, nullptr, _IOFBF, 1 << 20);
     wav->framesPerSecond = framesPerSecond;
     wav->channels = channels;
     wav->dataBytes = 0;

@@ -301,11 +301,14 @@ void DrawProgress(double fraction, double seconds) {
 
 // Writes the rendered audio on a thread of its own, a stretch at a time, so
 // that rendering goes on while the stretch before is written: writing tens
-// of megabytes costs about as much as a third of the mixing.
+// of megabytes costs about as much as a third of the mixing. Blocks are
+// rendered straight into the stretch, and a stretch is larger than the
+// file's buffer, so the samples are copied once only, into the file.
 struct BackgroundWriter {
     static constexpr size_t StretchSamples = 2 * 48000;  // a second of stereo frames
     WavFile* wav;
     std::vector<int16_t> filling, writing;
+    size_t filled = 0, toWrite = 0;  // samples in each
     std::mutex lock;
     std::condition_variable changed;
     bool handedOver = false, finished = false;
@@ -313,8 +316,8 @@ struct BackgroundWriter {
     std::thread thread;
 
     explicit BackgroundWriter(WavFile* file) : wav(file) {
-        filling.reserve(StretchSamples + 2 * RenderBlockFrames);
-        writing.reserve(StretchSamples + 2 * RenderBlockFrames);
+        filling.resize(StretchSamples + 2 * RenderBlockFrames);
+        writing.resize(StretchSamples + 2 * RenderBlockFrames);
         // The exit signals go to the rendering thread, which checks for them.
         sigset_t exitSignals, before;
         sigemptyset(&exitSignals);
@@ -330,8 +333,7 @@ struct BackgroundWriter {
             changed.wait(held, [this] { return handedOver || finished; });
             if (handedOver) {
                 held.unlock();
-                WriteWavFrames(wav, writing.data(), static_cast<uint32_t>(writing.size() / 2), 2);
-                writing.clear();
+                WriteWavFrames(wav, writing.data(), static_cast<uint32_t>(toWrite / 2), 2);
                 held.lock();
                 failed = wav->failed != 0;
                 handedOver = false;
@@ -347,13 +349,19 @@ struct BackgroundWriter {
         std::unique_lock<std::mutex> held(lock);
         changed.wait(held, [this] { return !handedOver; });
         std::swap(filling, writing);
+        toWrite = filled;
+        filled = 0;
         handedOver = true;
         changed.notify_all();
     }
 
-    void Add(const int16_t* samples, uint32_t frames) {
-        filling.insert(filling.end(), samples, samples + 2 * frames);
-        if (filling.size() >= StretchSamples) HandOver();
+    // Room for one block at the end of the stretch being filled.
+    int16_t* Room() { return filling.data() + filled; }
+
+    // The frames just rendered into Room() belong to the stretch.
+    void Add(uint32_t frames) {
+        filled += 2 * size_t(frames);
+        if (filled >= StretchSamples) HandOver();
     }
 
     // A write that went wrong shows a stretch late; rendering then stops.
@@ -364,7 +372,7 @@ struct BackgroundWriter {
 
     // Writes what is left and waits for the thread.
     void Finish() {
-        if (!filling.empty()) HandOver();
+        if (filled != 0) HandOver();
         {
             std::unique_lock<std::mutex> held(lock);
             changed.wait(held, [this] { return !handedOver; });
@@ -398,11 +406,10 @@ int RenderToWav(const Options& options, const std::vector<uint8_t>& bytes) {
     bool progressShown = false;
     auto started = std::chrono::steady_clock::now();
     auto lastDrawn = started;
-    int16_t block[RenderBlockFrames * 2];
     uint32_t frames;
     BackgroundWriter writer(&wav);
-    while ((frames = RenderWavBlock(&state, block)) > 0) {
-        writer.Add(block, frames);
+    while ((frames = RenderWavBlock(&state, writer.Room())) > 0) {
+        writer.Add(frames);
         if (ExitSignal() || ((state.blocksRendered & 63) == 0 && writer.Failed())) break;
         if (showProgress && (state.blocksRendered & 15) == 0) {
             auto now = std::chrono::steady_clock::now();
