@@ -135,13 +135,24 @@ __attribute__((target("avx2"))) uint32_t MixTwoSidesAvx2(const int16_t* data, ui
     const __m256i p4 = _mm256_set1_epi64x(int64_t(4 * step));
     __m256i gl = _mm256_setr_epi64x(leftGain, leftGain + leftStep, leftGain + 2 * leftStep,
                                     leftGain + 3 * leftStep);
-    __m256i gr = _mm256_setr_epi64x(rightGain, rightGain + rightStep, rightGain + 2 * rightStep,
-                                    rightGain + 3 * rightStep);
+    // The right gains are kept times 2^16 (they stay within 2^15, so that
+    // still fits a signed 32-bit multiplier) and multiply the value times
+    // 2^10: the product is the right one times 2^26, which puts the bits the
+    // accumulator needs (from bit 6 up) in the high half of the lane, where
+    // the interleaved order wants the right side.
+    __m256i gr = _mm256_slli_epi64(
+        _mm256_setr_epi64x(rightGain, rightGain + rightStep, rightGain + 2 * rightStep,
+                           rightGain + 3 * rightStep),
+        16);
     const __m256i gl4 = _mm256_set1_epi64x(4 * int64_t(leftStep));
-    const __m256i gr4 = _mm256_set1_epi64x(4 * int64_t(rightStep));
+    const __m256i gr4 = _mm256_set1_epi64x(4 * int64_t(rightStep) * 65536);
     // The sample indices come from a scalar copy of the positions: moving them
     // out of a vector register would cost more than the additions.
     uint64_t q = pos;
+    // Multiplied pairwise with the two samples of a load and summed, these
+    // give the difference s1 - s0 and 64 x s0 in the low half of a lane.
+    const __m256i difference = _mm256_set1_epi64x(0x0001FFFF);
+    const __m256i first = _mm256_set1_epi64x(64);
     for (uint32_t b = 0; b < blocks; b++) {
         // Each 32-bit load holds a sample and the next one, low half first.
         int32_t w0, w1, w2, w3;
@@ -150,22 +161,21 @@ __attribute__((target("avx2"))) uint32_t MixTwoSidesAvx2(const int16_t* data, ui
         std::memcpy(&w2, data + uint32_t((q + 2 * step) >> 32), 4);
         std::memcpy(&w3, data + uint32_t((q + 3 * step) >> 32), 4);
         q += 4 * step;
-        // Widened to 32 bits, each 64-bit lane holds s0 in its low and s1 in its
-        // high half; only the low halves of the lanes below carry meaning.
-        __m256i pairs = _mm256_cvtepi16_epi32(_mm_setr_epi32(w0, w1, w2, w3));
-        __m256i d = _mm256_sub_epi32(_mm256_srli_epi64(pairs, 32), pairs);
+        // One load to the low half of each 64-bit lane; only the low halves
+        // of the lanes below carry meaning.
+        __m256i pairs = _mm256_setr_epi64x(w0, w1, w2, w3);
+        __m256i d = _mm256_madd_epi16(pairs, difference);
         __m256i f = _mm256_srli_epi32(p, 1);
         __m256i slope = _mm256_srli_epi64(_mm256_mul_epi32(d, f), 25);
-        __m256i v = _mm256_add_epi32(_mm256_slli_epi32(pairs, 6), slope);
+        __m256i v = _mm256_add_epi32(_mm256_madd_epi16(pairs, first), slope);
         __m256i pl = _mm256_mul_epi32(v, gl);
-        __m256i pr = _mm256_mul_epi32(v, gr);
+        __m256i pr = _mm256_mul_epi32(_mm256_slli_epi32(v, 10), gr);
         // Left in the low and right in the high half of each 64-bit lane is
         // exactly the interleaved order of the accumulators: the products shifted
-        // by 6, plus 1 where a product is negative, then halved.
-        __m256i shifted =
-            _mm256_blend_epi32(_mm256_srli_epi64(pl, 6), _mm256_slli_epi64(pr, 26), 0xAA);
-        __m256i negative =
-            _mm256_srli_epi32(_mm256_blend_epi32(_mm256_srli_epi64(pl, 32), pr, 0xAA), 31);
+        // by 6, plus 1 where a product is negative, then halved. The shifted
+        // product fits in 32 bits, so its sign bit is the product's sign.
+        __m256i shifted = _mm256_blend_epi32(_mm256_srli_epi64(pl, 6), pr, 0xAA);
+        __m256i negative = _mm256_srli_epi32(shifted, 31);
         __m256i lr = _mm256_srai_epi32(_mm256_add_epi32(shifted, negative), 1);
         __m256i* o = reinterpret_cast<__m256i*>(out + 8 * b);
         _mm256_storeu_si256(o, _mm256_add_epi32(_mm256_loadu_si256(o), lr));

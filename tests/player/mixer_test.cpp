@@ -419,8 +419,10 @@ TEST(Mixer, VectorAndPlainMixingAreBitIdentical) {
         return (seed >> 8) % n;
     };
     std::vector<int16_t> values;
+    // Full-scale jumps among them: the largest differences the interpolation
+    // can meet.
     for (int i = 0; i < 5000; i++)
-        values.push_back(int16_t(random(65536) - 32768));
+        values.push_back(i % 7 == 0 ? int16_t(i % 2 ? 32767 : -32768) : int16_t(random(65536) - 32768));
     TestSample forward(values, 100, 3000, ForwardLoop);
     TestSample pingPong(values, 1000, 700, PingPongLoop);
     TestSample once(values, 0, 0, NoLoop);
@@ -439,6 +441,10 @@ TEST(Mixer, VectorAndPlainMixingAreBitIdentical) {
             SetVoiceVolume(&v, int32_t(random(128)));
             v.leftGain = int32_t(random(16384)) - (random(4) == 0 ? 127 : 0);
             v.rightGain = random(5) == 0 ? 0 : int32_t(random(16384));
+            // Now and then gains at the edge of what the vector loop takes,
+            // either sign.
+            if (random(6) == 0) v.leftGain = int32_t(random(65535)) - 32767;
+            if (random(6) == 0) v.rightGain = int32_t(random(65535)) - 32767;
             v.rampCounter = uint16_t(random(129));
         }
         uint32_t frames = 1 + random(1024);
