@@ -279,9 +279,13 @@ void MixOneVoice(MixVoice* v, int32_t* out, uint32_t frames) {
             uint32_t key = uint32_t(v->leftTargetGain) * 65536u + uint32_t(v->rightTargetGain);
             if (v->rampCounter == 0 || v->rampKey != key) {
                 v->rampKey = key;
-                v->rightRampStep = (v->rightTargetGain - v->rightGain) >> 7;
-                v->leftRampStep = (v->leftTargetGain - v->leftGain) >> 7;
-                v->rampCounter = (v->rightRampStep || v->leftRampStep) ? RampFrames : 0;
+                int32_t rightStep = (v->rightTargetGain - v->rightGain) >> 7;
+                int32_t leftStep = (v->leftTargetGain - v->leftGain) >> 7;
+                v->rightRampStep = rightStep;
+                v->leftRampStep = leftStep;
+                // Tested from the values, not the fields just stored: read
+                // back as one wide word they would stall the store buffer.
+                v->rampCounter = (rightStep | leftStep) != 0 ? RampFrames : 0;
                 // A fine volume's target gains are not multiples of 128, so
                 // the rounded steps fall short of them (or are 0 for a small
                 // change): such a ramp still runs, and ends on the target.
