@@ -305,7 +305,10 @@ void DrawProgress(double fraction, double seconds) {
 // rendered straight into the stretch, and a stretch is larger than the
 // file's buffer, so the samples are copied once only, into the file.
 struct BackgroundWriter {
-    static constexpr size_t StretchSamples = 2 * 48000;  // a second of stereo frames
+    // Four seconds of stereo frames: handing a stretch over costs far more than
+    // its size suggests (waking the thread), and shorter ones cost up to a
+    // tenth of the rendering time.
+    static constexpr size_t StretchSamples = 2 * 48000 * 4;
     WavFile* wav;
     std::vector<int16_t> filling, writing;
     size_t filled = 0, toWrite = 0;  // samples in each
