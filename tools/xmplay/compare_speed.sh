@@ -38,6 +38,7 @@ for f in "$@"; do
     for p in $players; do
         walls=(); cpus=()
         for ((i = 0; i < runs; i++)); do
+            rm -f "$out"/*.wav # every run writes a new file, as a user's would
             read -r real user sys < <({ time render $p "$f"; } 2>&1)
             walls+=($(awk -v r=$real 'BEGIN { printf "%.1f", r * 1000 }'))
             cpus+=($(awk -v u=$user -v s=$sys 'BEGIN { printf "%.1f", (u + s) * 1000 }'))
