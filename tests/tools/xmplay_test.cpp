@@ -29,8 +29,18 @@ extern char** environ;
 namespace {
 
 // ctest runs the cases of this file as separate processes side by side, so
-// every scratch file carries the process number.
-std::string TempPath(const char* name) { return ScratchPath(name); }
+// every scratch file carries the process number. The files a case names are
+// removed when its process ends, whether the case passed or not.
+std::string TempPath(const char* name) {
+    static struct ScratchFiles {
+        std::vector<std::string> paths;
+        ~ScratchFiles() {
+            for (const std::string& path : paths) std::remove(path.c_str());
+        }
+    } files;
+    files.paths.push_back(ScratchPath(name));
+    return files.paths.back();
+}
 
 std::string ReadText(const std::string& path) { return ReadWholeFile(path); }
 
