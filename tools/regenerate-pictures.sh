@@ -7,10 +7,16 @@ set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$ROOT/scripts-common.sh"
 need_packages "${BUILD_PACKAGES[@]}" libcairo2-dev libfreetype-dev libjpeg62-turbo-dev \
-    fonts-dejavu-core xplanet-images
+    fonts-dejavu-core fonts-dejavu-extra xplanet-images
 
 cmake -S "$ROOT" -B "$ROOT/build-pictures-generators" -DALEFEST_GENERATORS=ON >/dev/null
 cmake --build "$ROOT/build-pictures-generators" --target picgen -j "$(build_jobs)"
+# picgen writes into a scratch folder first, so that a run that stops half-way
+# leaves the committed pictures as they were
+NEW=$(mktemp -d)
+trap 'rm -rf "$NEW"' EXIT
+"$ROOT/build-pictures-generators/tools/picgen/picgen" "$NEW" "$NEW/contact-sheet.png"
 rm -f "$ROOT"/assets/data/*.jpg
+mv "$NEW"/*.jpg "$ROOT/assets/data/"
 mkdir -p "$ROOT/docs"
-"$ROOT/build-pictures-generators/tools/picgen/picgen" "$ROOT/assets/data" "$ROOT/docs/contact-sheet.png"
+mv "$NEW/contact-sheet.png" "$ROOT/docs/contact-sheet.png"

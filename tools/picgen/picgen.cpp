@@ -153,7 +153,8 @@ cairo_font_face_t* GetFont(FontName name) {
         }
         FT_Face face;
         if (FT_New_Face(FreeTypeLibrary, FontFiles[name], 0, &face)) {
-            std::fprintf(stderr, "picgen: cannot open the font %s (package fonts-dejavu-core)\n", FontFiles[name]);
+            std::fprintf(stderr, "picgen: cannot open the font %s (packages fonts-dejavu-core, fonts-dejavu-extra)\n",
+                         FontFiles[name]);
             std::exit(1);
         }
         FontFaces[name] = cairo_ft_font_face_create_for_ft_face(face, 0);
