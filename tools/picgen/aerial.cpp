@@ -391,8 +391,8 @@ Surface FlatRoof(double a, double b, double w, double d, Colour base, double hei
 }
 
 // Inside one block of `kind`: (a, b) from the block's corner along its edges,
-// block size w by d, the block's own hash; (na, nb) unit vectors of a and b
-// on the ground, for the light on roofs.
+// block size w by d, the block's own hash; (ax, ay) the unit vector of a on
+// the ground (b's is at right angles to it), for the light on roofs.
 Surface Block(DistrictKind kind, double a, double b, double w, double d, uint32_t h, double ax, double ay, double x,
               double y) {
     const double walk = 2.6;  // pavement round the block
@@ -938,12 +938,7 @@ void RenderAerial(Canvas& c, const View& view) {
     auto at = [&](int x, int y) {
         return image[(size_t)std::min(h - 1, std::max(0, y)) * w + std::min(w - 1, std::max(0, x))];
     };
-    auto byte = [](double v) {
-        int i = (int)std::lround(v * 255);
-        return (uint32_t)(i < 0 ? 0 : i > 255 ? 255 : i);
-    };
-    for (int y = 0; y < h; ++y) {
-        uint32_t* row = PixelRow(c, y);
+    for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             Colour col = at(x, y) * 0.6 + (at(x - 1, y) + at(x + 1, y) + at(x, y - 1) + at(x, y + 1)) * 0.1;
             double grey = 0.3 * col.r + 0.59 * col.g + 0.11 * col.b;
@@ -952,9 +947,8 @@ void RenderAerial(Canvas& c, const View& view) {
             double veil = view.haze * (0.8 + 0.35 * (ex * ex + ey * ey));
             col = Blend(col, Colour{0.62, 0.68, 0.74}, Clamp01(veil));
             double grain = (Unit(x, y, 213) - 0.5) * 0.025;
-            row[x] = byte(col.r * 1.03 + grain) << 16 | byte(col.g + grain) << 8 | byte(col.b * 0.98 + grain);
+            PutPixel(c, x, y, col.r * 1.03 + grain, col.g + grain, col.b * 0.98 + grain);
         }
-    }
     cairo_surface_mark_dirty(c.surface);
 }
 
