@@ -1,5 +1,6 @@
 #include "player/sequencer.h"
 
+#include <bitset>
 #include <cstring>
 
 #include "player/effects.h"
@@ -12,23 +13,14 @@ static const PatternSlot& CurrentPattern(const SongState& song) {
 
 // Rows already played by a song played to its end, one bit per (order, row):
 // a row tick that lands on one of them has come back, and the song is over.
-static uint8_t RowsPlayed[256 * 256 / 8];
+static std::bitset<256 * 256> RowsPlayed;
 
 void ForgetRowsPlayed() {
-    for (uint8_t& bits : RowsPlayed)
-        bits = 0;
+    RowsPlayed.reset();
 }
 
-static bool RowPlayed(int32_t order, int32_t row) {
-    uint32_t i = uint32_t(order & 255) << 8 | uint32_t(row & 255);
-    return (RowsPlayed[i >> 3] >> (i & 7)) & 1;
-}
-
-static void MarkRowPlayed(int32_t order, int32_t row, bool played) {
-    uint32_t i = uint32_t(order & 255) << 8 | uint32_t(row & 255);
-    uint8_t bit = uint8_t(1u << (i & 7));
-    RowsPlayed[i >> 3] =
-        played ? uint8_t(RowsPlayed[i >> 3] | bit) : uint8_t(RowsPlayed[i >> 3] & ~bit);
+static size_t RowBit(int32_t order, int32_t row) {
+    return size_t(order & 255) << 8 | size_t(row & 255);
 }
 
 // Moves to the requested order and row. A break or loop row at or beyond the
@@ -53,9 +45,13 @@ static bool TakeNextPosition(SongState& song) {
     if (!PlayingToEnd.load(std::memory_order_relaxed)) return true;
     if (loopJump)
         for (int32_t r = song.row; r <= fromRow; ++r)
-            MarkRowPlayed(song.order, r, false);
-    if (RowPlayed(song.order, song.row)) return false;
-    MarkRowPlayed(song.order, song.row, true);
+            RowsPlayed.reset(RowBit(song.order, r));
+    // Only a pattern without data has rows past 255 (its header may give
+    // any count), and the song reaches them only by stepping on from the row
+    // before: none of them is ever a coming back, so they are not kept.
+    if (song.row > 255) return true;
+    if (RowsPlayed.test(RowBit(song.order, song.row))) return false;
+    RowsPlayed.set(RowBit(song.order, song.row));
     return true;
 }
 

@@ -352,6 +352,23 @@ TEST(SongEnd, PlayedToItsEndTheSongStopsWhereItEndsOrComesBack) {
     EXPECT_EQ(blocks, 3 * 1920 / 1024);
 }
 
+// A pattern without data may give any row count in its header, more than
+// 256 too; played to its end, the song plays every one of those rows, and
+// a jump back at the end still ends it.
+TEST(SongEnd, PlayedToItsEndAPatternWithoutDataPlaysAllItsRows) {
+    for (bool jumpBack : {false, true}) {
+        XmModule m = SongOf({0, 1}, {300, 4}, 1);
+        m.patterns[0].hasData = false;
+        if (jumpBack) XmCellAt(m, 1, 3, 0) = {0, 0, 0, 0xB, 0x00};
+        ASSERT_TRUE(LoadSong(m, PlayToSongEnd));
+        static int16_t block[2048];
+        uint64_t frames = 0;
+        for (int blocks = 0; blocks < 1000 && RenderNextBlock(block); ++blocks)
+            frames += RenderedFrames();
+        EXPECT_EQ(frames, 304u * 960) << (jumpBack ? "with a jump back" : "to its last row");
+    }
+}
+
 TEST(PlayTime, GrowsByWholeMillisecondsPerRun) {
     XmModule m = ToneModule(1, 64, 6);
     ASSERT_TRUE(LoadSong(m));
