@@ -95,11 +95,12 @@ void UpdateVoiceVolume(const SongState& song, ChannelState& c) {
     if (song.quirks & CoarseFinalVolume) {
         SetVoiceVolume(c.voice, int32_t(Clamp(product >> 35, 0, 127)));
     } else {
-        // The same scale (everything at its maximum gives 127 x 128) without
-        // rounding down to V first: volume 1 of 64 still sounds.
-        int64_t fine = product / (int64_t(255) << 34) * 16256 +
-                       product % (int64_t(255) << 34) * 16256 / (int64_t(255) << 34);
-        SetVoiceFineVolume(c.voice, int32_t(Clamp(fine, 0, 16256)));
+        // The same scale (everything at its maximum, a product of 255 x 2^34,
+        // gives 127 x 128) without rounding down to V first: volume 1 of 64
+        // still sounds. Clamped to that maximum first, the product cannot
+        // overflow the multiplication.
+        constexpr int64_t FullScale = int64_t(255) << 34;
+        SetVoiceFineVolume(c.voice, int32_t(Clamp(product, 0, FullScale) * 16256 / FullScale));
     }
 }
 

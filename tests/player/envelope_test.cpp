@@ -210,6 +210,8 @@ TEST(FinalVolume, FollowsVolumeGlobalVolumeEnvelopeAndFadeout) {
         {-5, 0, -64, 64, 65536, 9},
         {2000000000, 0, 2000000000, 64, 65536, 127},
         {64, 0, 64, 60000, 65536, 127},
+        // A malformed envelope's level can wrap below zero.
+        {64, 0, 64, -30000, 65536, 0},
     };
     for (const Case& k : cases) {
         c.volume = k.volume;
