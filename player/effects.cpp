@@ -31,6 +31,18 @@ struct TickContext {
 
 using EffectHandler = void (*)(TickContext&);
 
+// A cell's note that plays (1..96), rather than none or a key-off.
+static bool PlaysNote(const PatternCell& cell) {
+    return cell.note >= 1 && cell.note < KeyOffNote;
+}
+
+// The cell slides to its note (3xx, 5xy or the volume column's Fx) instead
+// of starting it.
+static bool SlidesToNote(const PatternCell& cell) {
+    return cell.effect == EffectTonePortamento || cell.effect == EffectTonePortamentoVolumeSlide ||
+           cell.volume >= 0xF0;
+}
+
 // Volumes, periods and panning are never clamped where the effects change
 // them, but a slide that runs for hours must not overflow: they stop at a
 // bound far outside any range a note can use.
@@ -62,30 +74,37 @@ static const uint8_t WaveSine[32] = {0,   12,  25,  37,  49,  60,  71,  81,  90,
                                      112, 117, 122, 125, 126, 127, 126, 125, 122, 117, 112,
                                      106, 98,  90,  81,  71,  60,  49,  37,  25,  12};
 
-int32_t WaveValue(uint8_t& position, uint8_t speed, uint8_t depth, uint8_t waveform) {
+// The tracker's vibrato wave, 255 x sin(pi x i / 32), half a wave.
+static const uint8_t VibratoSine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
+                                        224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
+                                        212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
+
+// The oscillator on a wave whose peak is top, sine the half wave of its
+// sine (WaveSine for 127, VibratoSine for 255).
+static int32_t WaveValue(uint8_t& position, uint8_t speed, uint8_t depth, uint8_t waveform,
+                         const uint8_t (&sine)[32], int32_t top) {
     int32_t p = position & 63;
     int32_t value;
     switch (waveform & 3) {
     case 0:
-        value = p < 32 ? WaveSine[p] : -WaveSine[p - 32];
+        value = p < 32 ? sine[p] : -sine[p - 32];
         break;
     case 1:
-        // A falling ramp: +127 at the start of the cycle down to -127 at its
+        // A falling ramp: +top at the start of the cycle down to -top at its
         // last step, crossing zero at the middle like the other waves.
-        value = 127 - (254 * p) / 63;
+        value = top - (2 * top * p) / 63;
         break;
     default:
-        value = p < 32 ? 127 : -127;
+        value = p < 32 ? top : -top;
         break;
     }
     position = uint8_t((p + speed) & 63);
     return (value * int8_t(depth)) >> 5;
 }
 
-// The tracker's vibrato wave, 255 x sin(pi x i / 32), half a wave.
-static const uint8_t VibratoSine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
-                                        224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
-                                        212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
+int32_t WaveValue(uint8_t& position, uint8_t speed, uint8_t depth, uint8_t waveform) {
+    return WaveValue(position, speed, depth, waveform, WaveSine, 127);
+}
 
 static void VibratoStep(TickContext& t) {
     ChannelState& c = t.channel;
@@ -96,21 +115,8 @@ static void VibratoStep(TickContext& t) {
     } else {
         // The tracker swings the period by (wave x depth) >> 5 on a wave of
         // +-255, lengthening it (lowering the pitch) in the first half.
-        int32_t p = c.vibrato.position & 63;
-        int32_t value;
-        switch (c.waveformControl & 3) {
-        case 0:
-            value = p < 32 ? VibratoSine[p] : -VibratoSine[p - 32];
-            break;
-        case 1:
-            value = 255 - (510 * p) / 63;
-            break;
-        default:
-            value = p < 32 ? 255 : -255;
-            break;
-        }
-        c.vibrato.position = uint8_t((p + c.vibrato.speed) & 63);
-        int32_t delta = (value * int8_t(c.vibrato.depth)) >> 5;
+        int32_t delta = WaveValue(c.vibrato.position, c.vibrato.speed, c.vibrato.depth,
+                                  c.waveformControl, VibratoSine, 255);
         // A longer period is a lower pitch: on the linear table the pitch
         // offset counts the other way round.
         c.pitchOffset = (t.song.frequencyFlags & 1) ? -delta : delta;
@@ -544,12 +550,10 @@ static void SetFinetuneFirst(TickContext& t) {
     // The tracker's E5x is a finetune of (x - 8) x 16 for the row's note.
     ChannelState& c = t.channel;
     const PatternCell& cell = t.cell;
-    if (cell.note < 1 || cell.note > 96) return;
+    if (!PlaysNote(cell)) return;
     int32_t n = cell.note - 1 + t.sample->relativeNote;
     c.notePeriod = NotePeriod(t.song, n, (int32_t(t.y) - 8) * 16);
-    bool tonePortamento = cell.effect == EffectTonePortamento ||
-                          cell.effect == EffectTonePortamentoVolumeSlide || cell.volume >= 0xF0;
-    if (tonePortamento) {
+    if (SlidesToNote(cell)) {
         c.portamentoTarget = c.notePeriod;
     } else {
         c.period = c.notePeriod;
@@ -837,11 +841,10 @@ static TickContext ChannelTick(SongState& song, ChannelState& c, const PatternCe
 }
 
 static void RowTickChannel(SongState& song, ChannelState& c, const PatternCell& cell) {
-    bool tonePortamento = cell.effect == EffectTonePortamento ||
-                          cell.effect == EffectTonePortamentoVolumeSlide || cell.volume >= 0xF0;
+    bool tonePortamento = SlidesToNote(cell);
     if (!tonePortamento) {
         if (cell.instrument) c.instrumentIndex = uint8_t(cell.instrument - 1);
-        if (cell.note >= 1 && cell.note < KeyOffNote) c.lastNote = uint8_t(cell.note - 1);
+        if (PlaysNote(cell)) c.lastNote = uint8_t(cell.note - 1);
     }
     TickContext t = ChannelTick(song, c, cell);
     const InstrumentRecord& instrument = t.instrument;
@@ -854,7 +857,7 @@ static void RowTickChannel(SongState& song, ChannelState& c, const PatternCell& 
     c.pitchOffset = 0;
     c.updateFlags = FrequencyFlag | VolumeFlag;
 
-    if (cell.note >= 1 && cell.note < KeyOffNote) {
+    if (PlaysNote(cell)) {
         int32_t n = cell.note - 1 + sample->relativeNote;
         c.note = uint8_t(n);
         c.notePeriod = NotePeriod(song, n, sample->finetune);

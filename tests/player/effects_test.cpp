@@ -3,25 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <functional>
 
 #include "player/effects.h"
 #include "player/mixer.h"
 #include "playing_song.h"
 
 namespace {
-
-// Runs ticks and collects one value of channel 0 after each.
-std::vector<int32_t> Collect(int ticks, const std::function<int32_t(const ChannelState&)>& value) {
-    std::vector<int32_t> values;
-    for (int i = 0; i < ticks; ++i) {
-        StepTick();
-        values.push_back(value(Channel(0)));
-    }
-    return values;
-}
-
-using V = std::vector<int32_t>;
 
 // One channel, speed 6; row 0 holds a note (49: period 4608 on the linear
 // table) of instrument 1 with the given volume column and effect.

@@ -70,3 +70,15 @@ inline std::vector<std::pair<int32_t, int32_t>> RowsPlayed(int rowCount, int tic
     }
     return rows;
 }
+
+// Runs ticks and collects one value of channel 0 after each.
+template <typename F> std::vector<int32_t> Collect(int ticks, F value) {
+    std::vector<int32_t> values;
+    for (int i = 0; i < ticks; ++i) {
+        StepTick();
+        values.push_back(value(Channel(0)));
+    }
+    return values;
+}
+
+using V = std::vector<int32_t>;

@@ -41,18 +41,6 @@ double RowsLevel(const std::vector<int16_t>& s, int first, int last) {
                      size_t(last + 1) * FramesPerRow);
 }
 
-// One value of channel 0 after each of the given number of ticks.
-template <typename F> std::vector<int32_t> Collect(int ticks, F value) {
-    std::vector<int32_t> values;
-    for (int i = 0; i < ticks; ++i) {
-        StepTick();
-        values.push_back(value(Channel(0)));
-    }
-    return values;
-}
-
-using V = std::vector<int32_t>;
-
 TEST(TwoWays, TheDemoSwitchesEverythingOnAndTheTrackerNothing) {
     ASSERT_TRUE(LoadSong(SineModule(4)));
     EXPECT_EQ(Song.quirks, DemoQuirks);
@@ -164,6 +152,30 @@ TEST(TwoWays, VibratoDepthDirectionAndFirstTicks) {
               (V{0, 0, -22, -31, -22, 0, 23, 23, 32, 23, 0, -22}));
 }
 
+// The tracker's vibrato on each waveform (E4x on the note's row, 484 on the
+// next, which bends by the wave at position 0 on its first tick and then
+// steps by 8): the same +-255 wave as the sine, a falling ramp or a square.
+TEST(TwoWays, TheTrackersVibratoOnEveryWaveform) {
+    struct Case {
+        uint8_t waveform;
+        V offsets; // the second row's six ticks
+    } cases[] = {
+        {0, {0, 0, -22, -31, -22, 0}},
+        {1, {-31, -31, -23, -15, -7, 1}},
+        {2, {-31, -31, -31, -31, -31, 32}},
+        {3, {-31, -31, -31, -31, -31, 32}},
+    };
+    for (const Case& k : cases) {
+        XmModule m = SineModule(4);
+        XmCellAt(m, 0, 0, 0) = {49, 1, 0, EffectExtended, uint8_t(0x40 | k.waveform)};
+        XmCellAt(m, 0, 1, 0) = {0, 0, 0, EffectVibrato, 0x84};
+        ASSERT_TRUE(LoadSong(m, TrackerWay));
+        EXPECT_EQ(Collect(6, [](auto& c) { return c.pitchOffset; }), (V{0, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(Collect(6, [](auto& c) { return c.pitchOffset; }), k.offsets)
+            << "waveform " << int(k.waveform);
+    }
+}
+
 // Arpeggio 037 over one row at speeds 6, 5 and 4: the demo goes 0, +3, +7 by
 // tick; the tracker counts the ticks left in the row.
 TEST(TwoWays, ArpeggioOrder) {
@@ -258,9 +270,7 @@ TEST(TwoWays, GlobalVolumeSlide) {
         ASSERT_TRUE(LoadSong(GlobalVolumeSlideModule(), way));
         for (int i = 0; i < 6; ++i)
             StepTick();
-        V volumes = Collect(12, [](auto& c) {
-            return c.voice->fineVolume >= 0 ? c.voice->fineVolume >> 7 : c.voice->finalVolume;
-        });
+        V volumes = Collect(12, [](auto& c) { return c.voice->finalVolume; });
         if (way == TrackerWay) {
             // 64 - 2 per later tick: 62, 60, ... 44 on row 2's last tick.
             EXPECT_EQ(volumes, (V{127, 123, 119, 115, 111, 107, 107, 103, 99, 95, 91, 87}));
