@@ -90,22 +90,25 @@ inline XmModule OnePointEnvelopeModule() {
     return m;
 }
 
+// A note with an effect on row 0, the effect held on every later row with
+// the parameter held.
+inline XmModule HeldEffectModule(uint16_t rows, uint8_t effect, uint8_t parameter,
+                                 uint8_t held) {
+    XmModule m = SineModule(rows);
+    XmCellAt(m, 0, 0, 0) = {49, 1, 0, effect, parameter};
+    for (uint16_t r = 1; r < rows; ++r)
+        XmCellAt(m, 0, r, 0) = {0, 0, 0, effect, held};
+    return m;
+}
+
 // Vibrato 484 held for 16 rows.
 inline XmModule VibratoModule() {
-    XmModule m = SineModule(16);
-    XmCellAt(m, 0, 0, 0) = {49, 1, 0, EffectVibrato, 0x84};
-    for (uint16_t r = 1; r < 16; ++r)
-        XmCellAt(m, 0, r, 0) = {0, 0, 0, EffectVibrato, 0x00};
-    return m;
+    return HeldEffectModule(16, EffectVibrato, 0x84, 0x00);
 }
 
 // Arpeggio 037 held for 8 rows.
 inline XmModule ArpeggioModule() {
-    XmModule m = SineModule(8);
-    XmCellAt(m, 0, 0, 0) = {49, 1, 0, EffectArpeggio, 0x37};
-    for (uint16_t r = 1; r < 8; ++r)
-        XmCellAt(m, 0, r, 0) = {0, 0, 0, EffectArpeggio, 0x37};
-    return m;
+    return HeldEffectModule(8, EffectArpeggio, 0x37, 0x37);
 }
 
 // E5F with a note on row 0, the same note plain on row 8.
@@ -144,11 +147,7 @@ inline XmModule OffsetPastEndModule() {
 
 // Tremor T21 held for 8 rows.
 inline XmModule TremorModule() {
-    XmModule m = SineModule(8);
-    XmCellAt(m, 0, 0, 0) = {49, 1, 0, EffectTremor, 0x21};
-    for (uint16_t r = 1; r < 8; ++r)
-        XmCellAt(m, 0, r, 0) = {0, 0, 0, EffectTremor, 0x00};
-    return m;
+    return HeldEffectModule(8, EffectTremor, 0x21, 0x00);
 }
 
 // A note faded out by H02 on rows 1 to 12 (global volume 64 down by 2 a
