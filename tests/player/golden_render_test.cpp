@@ -11,6 +11,7 @@
 #include "feature_modules.h"
 #include "player/mixer.h"
 #include "playing_song.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -33,15 +34,8 @@ Render RenderWhole(const void* source, uintptr_t size, uint32_t flags) {
 }
 
 std::vector<uint8_t> ReadModule(const char* path) {
-    std::vector<uint8_t> bytes;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return bytes;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    std::fclose(f);
-    return bytes;
+    std::string bytes = ReadWholeFile(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 struct Golden {
