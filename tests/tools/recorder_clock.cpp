@@ -4,17 +4,15 @@
 // the output thread, reads the song position, and moves the cursor on.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
-#include <sched.h>
-#include <thread>
 #include <vector>
 
 #include "assets/embedded.h"
 #include "platform/sound.h"
 #include "platform/tick.h"
 #include "player/interface.h"
-#include "player/offline.h"
+#include "tests/support/busy_cores.h"
+#include "tests/support/offline_song.h"
 #include "tools/recorder/virtual_time.h"
 
 namespace {
@@ -22,41 +20,7 @@ namespace {
 int FrameStarts = 0;
 void CountFrameStart() { ++FrameStarts; }
 
-// Spinning threads on every core the test may use, from start to stop.
-struct BusyCores {
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-};
-
-void StartBusyCores(BusyCores* load) {
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    int n = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 2;
-    for (int i = 0; i < n; ++i)
-        load->threads.emplace_back([load] {
-            volatile uint64_t x = 0;
-            while (!load->stop.load(std::memory_order_relaxed)) x = x * 6364136223846793005u + 1;
-        });
-}
-
-void StopBusyCores(BusyCores* load) {
-    load->stop = true;
-    for (std::thread& t : load->threads) t.join();
-    load->threads.clear();
-}
-
 constexpr int Frames = 300; // 225,000 samples: the 16-block buffer played round 13 times
-
-void RenderOffline(size_t frames, std::vector<int16_t>* samples, std::vector<uint32_t>* positions) {
-    ASSERT_TRUE(LoadOfflineModule(ModuleImage, ModuleImageSize, SourceMemory));
-    int16_t block[1024 * 2];
-    while (samples->size() < frames * 2) {
-        ASSERT_TRUE(RenderNextBlock(block));
-        samples->insert(samples->end(), block, block + 2048);
-        positions->push_back(RenderedPosition());
-    }
-    UnloadOfflineModule();
-}
 
 // Plays the embedded module on the virtual device for Frames frames, each
 // checked against the offline render.

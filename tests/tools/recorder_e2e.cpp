@@ -8,23 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <sched.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
-#include "assets/embedded.h"
-#include "player/interface.h"
-#include "player/offline.h"
+#include "tests/support/busy_cores.h"
 #include "tests/support/child_process.h"
+#include "tests/support/offline_song.h"
 
 namespace {
 
@@ -138,42 +134,6 @@ void PngSize(const std::string& path, int* width, int* height) {
     };
     *width = static_cast<int>(be32(16));
     *height = static_cast<int>(be32(20));
-}
-
-// What the player's offline entry makes of the embedded module: the blocks'
-// samples and the song position at the end of each block.
-void RenderOffline(size_t frames, std::vector<int16_t>* samples, std::vector<uint32_t>* positions) {
-    ASSERT_TRUE(LoadOfflineModule(ModuleImage, ModuleImageSize, SourceMemory));
-    int16_t block[1024 * 2];
-    while (samples->size() < frames * 2) {
-        ASSERT_TRUE(RenderNextBlock(block));
-        samples->insert(samples->end(), block, block + 2048);
-        positions->push_back(RenderedPosition());
-    }
-    UnloadOfflineModule();
-}
-
-// Spinning threads on every core the test may use, from start to stop.
-struct BusyCores {
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-};
-
-void StartBusyCores(BusyCores* load) {
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    int n = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 2;
-    for (int i = 0; i < n; ++i)
-        load->threads.emplace_back([load] {
-            volatile uint64_t x = 0;
-            while (!load->stop.load(std::memory_order_relaxed)) x = x * 6364136223846793005u + 1;
-        });
-}
-
-void StopBusyCores(BusyCores* load) {
-    load->stop = true;
-    for (std::thread& t : load->threads) t.join();
-    load->threads.clear();
 }
 
 // One recording checked for what it holds, then made again with every core
