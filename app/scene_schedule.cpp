@@ -38,11 +38,16 @@ template <std::size_t N> constexpr std::size_t TextLength(const char (&)[N]) {
     return N - 1;
 }
 
-template <std::size_t A, std::size_t B>
-constexpr std::array<char, A + B - 1> JoinTexts(const char (&first)[A], const char (&second)[B]) {
-    std::array<char, A + B - 1> joined{};
-    for (std::size_t i = 0; i + 1 < A; ++i) joined[i] = first[i];
-    for (std::size_t i = 0; i < B; ++i) joined[A - 1 + i] = second[i];
+// The texts one after the other, each without its terminating zero, and one
+// zero at the end.
+template <std::size_t... N>
+constexpr std::array<char, (N + ...) - sizeof...(N) + 1> JoinTexts(const char (&... parts)[N]) {
+    std::array<char, (N + ...) - sizeof...(N) + 1> joined{};
+    std::size_t at = 0;
+    auto append = [&](const char* part, std::size_t length) {
+        for (std::size_t i = 0; i < length; ++i) joined[at++] = part[i];
+    };
+    (append(parts, N - 1), ...);
     return joined;
 }
 
@@ -64,17 +69,7 @@ constexpr std::array<char, TextLength(PollAddress) - PollPrefixLength + 2> MakeP
 
 constexpr auto PollLine = MakePollLine();
 constexpr auto ContactLine = JoinTexts("or spam me on ", ContactAddress);
-constexpr char ChatLinePrefix[] = "or check #vortak topic on ";
-constexpr std::array<char, sizeof ChatLinePrefix + sizeof ChatNetworkHost> MakeChatLine() {
-    std::array<char, sizeof ChatLinePrefix + sizeof ChatNetworkHost> line{};
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < TextLength(ChatLinePrefix); ++i) line[at++] = ChatLinePrefix[i];
-    for (std::size_t i = 0; i < TextLength(ChatNetworkHost); ++i) line[at++] = ChatNetworkHost[i];
-    line[at++] = ' ';
-    line[at] = 0;
-    return line;
-}
-constexpr auto ChatLine = MakeChatLine();
+constexpr auto ChatLine = JoinTexts("or check #vortak topic on ", ChatNetworkHost, " ");
 
 // Inclusive row range; rows run 0 to 65535.
 constexpr bool RowIn(int row, int first, int last) {
