@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 #include "assets/embedded.h"
@@ -220,7 +221,7 @@ TextureId CreateTextureFromMemory(const unsigned char* bytes, unsigned int lengt
 }
 
 void CreateSceneTextures() {
-    MakeTextureGroup(SceneTextureTable, 26);
+    MakeTextureGroup(SceneTextureTable, std::size(SceneTextureTable));
     // the tunnel repeats these along its length
     for (TextureId panel : {RoadTexture, WallLightTexture, RoadEdgeTexture}) {
         glBindTexture(GL_TEXTURE_2D, panel);
@@ -230,7 +231,7 @@ void CreateSceneTextures() {
 }
 
 void LoadGlyphTextures() {
-    MakeTextureGroup(GlyphTextureTable, 59);
+    MakeTextureGroup(GlyphTextureTable, std::size(GlyphTextureTable));
 }
 
 void SetTextureWorkerCount(int count) {

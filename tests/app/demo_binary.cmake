@@ -1,6 +1,6 @@
 # The real alefest binary run end to end: its window, first frame, endings,
-# the whole show (about four and a half minutes) and the clipboard. It shares the display's clipboard with other tests, so
-# those take turns (RESOURCE_LOCK).
+# the whole show (about four minutes) and the clipboard. It shares the
+# display's clipboard with other tests, so those take turns (RESOURCE_LOCK).
 if(NOT ALEFEST_PLAYER_ONLY AND TARGET alefest AND TARGET frame_capture)
   find_package(X11 REQUIRED)
   add_executable(app_demo_binary_e2e ${CMAKE_CURRENT_LIST_DIR}/demo_binary_e2e.cpp)

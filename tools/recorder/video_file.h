@@ -46,7 +46,6 @@ void AbandonVideoFile();
 double VideoConversionSeconds();
 double VideoEncodingSeconds();
 double VideoQueueWaitSeconds();
-int64_t VideoPicturesWritten();
 
 // Writes an RGB picture (rows top to bottom, 3 bytes a pixel) as a PNG file
 // through FFmpeg's PNG encoder.
