@@ -239,6 +239,33 @@ TEST_F(Clipboard, APreparedServerTakesOneTextAndTheNextGoesToANewServer) {
     EXPECT_EQ(Paste("UTF8_STRING"), "second");
 }
 
+// A prepared server that is gone by the time the text comes (killed, or out
+// of memory) cannot take it: a new server does, and the copy still succeeds.
+TEST_F(Clipboard, TextForAPreparedServerThatHasGoneGoesToANewServer) {
+    CopyElsewhere("stale");
+    ASSERT_EQ(CountClipboardServersSettled(0), 0);
+    Program program = StartProgram({
+        [] {
+            PrepareClipboard();
+            return true;
+        },
+        [] { return PutTextOnClipboard("rescued", 8); },
+    });
+    ASSERT_TRUE(RunStep(program));
+    std::vector<pid_t> running = ClipboardServers();
+    ASSERT_EQ(running.size(), 2u) << "the program and the server it prepared";
+    pid_t prepared = running[0] == program.pid ? running[1] : running[0];
+    ASSERT_EQ(kill(prepared, SIGKILL), 0);
+    ASSERT_EQ(ClipboardServersSettled(1), std::vector<pid_t>{program.pid});
+
+    EXPECT_TRUE(RunStep(program)) << "the copy reported a failure";
+    EndProgram(&program);
+    EXPECT_EQ(Paste("UTF8_STRING"), "rescued");
+    std::vector<pid_t> after = ClipboardServersSettled(1);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after[0], prepared);
+}
+
 // A prepared server told nothing ends by itself, without having taken the
 // clipboard: when the program ends before it has a text, and when the text
 // goes to a desktop that keeps it itself (while the program goes on).
