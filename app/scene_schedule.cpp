@@ -120,6 +120,7 @@ const InvitationLine InvitationLines[InvitationLineCount] = {
 };
 
 void RunSceneSchedule(int o, int r) {
+    // The sixteen checks are numbered in the order they run.
     // 1, 2: the title cards over the stars.
     if (o == 0) {
         DrawSkybox();
