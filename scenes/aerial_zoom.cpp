@@ -10,18 +10,6 @@ float SceneDepth = 0.0f;
 
 namespace {
 
-// The pictures made plain so far, by name: the region, the districts, the
-// streets.
-TextureId PlainAerialPictures[3] = {0, 0, 0};
-
-// Each picture fills the screen on every frame it is shown: the first time,
-// it is stored plain, which a software renderer samples about twice as fast;
-// the picture stays the same to the last pixel.
-void MakeAerialPicturePlain(int which, TextureId picture) {
-    if (picture != 0 && PlainAerialPictures[which] != picture && StoreTexturePlain(picture))
-        PlainAerialPictures[which] = picture;
-}
-
 // One picture on a square of 80 x 80 units, 40 units beyond the translation
 // point. The quarter turn about z and the texture coordinates together show
 // the picture upright and unmirrored: s grows to the right, t upwards. The
@@ -40,14 +28,15 @@ void DrawAerialSquare(float y, float depthOffset) {
     glTexCoord2f(1.0f, 1.0f);
     glVertex3f(-40.0f, 40.0f, -40.0f);
     glEnd();
-    glDisable(GL_BLEND);
     glPopMatrix();
 }
 
 } // namespace
 
 void DrawAerialFar(float depthOffset) {
-    MakeAerialPicturePlain(0, AerialRegionTexture);
+    // Each picture fills the screen on every frame it is shown: sampled
+    // plain, the same picture to the last pixel.
+    StoreTexturePlainOnce(AerialRegionTexture);
     glPushAttrib(0xFFFFF);
     glLoadIdentity();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
@@ -71,10 +60,7 @@ void DrawAerialFar(float depthOffset) {
 }
 
 void DrawAerialNear(float depthOffset, int level) {
-    if (level == 2)
-        MakeAerialPicturePlain(2, AerialStreetsTexture);
-    else
-        MakeAerialPicturePlain(1, AerialDistrictTexture);
+    StoreTexturePlainOnce(level == 2 ? AerialStreetsTexture : AerialDistrictTexture);
     glPushAttrib(0xFFFFF);
     glLoadIdentity();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);

@@ -41,23 +41,15 @@ const SkyVertex SkyFaces[6][4] = {
      {1, 0, 120, -120, -120}},
 };
 
-// The starfield the sky was last drawn with, once its picture is unpacked.
-TextureId UnpackedStarfield = 0;
-
-// The sky fills the whole screen every frame of the opening, and a software
-// renderer samples a block-compressed picture at about half the speed of a
-// plain one; that alone put the opening's frames over their time. So the
-// first time a starfield is drawn it is stored again as plain texels, the
-// same picture (see StoreTexturePlain).
-void UnpackStarfield() {
-    if (StarfieldTexture == UnpackedStarfield) return;
-    if (StoreTexturePlain(StarfieldTexture)) UnpackedStarfield = StarfieldTexture;
-}
-
 } // namespace
 
 void DrawSkybox() {
-    UnpackStarfield();
+    // The sky fills the whole screen every frame of the opening, and a
+    // software renderer samples a block-compressed picture at about half the
+    // speed of a plain one; that alone put the opening's frames over their
+    // time. So the starfield is stored plain the first time it is drawn, the
+    // same picture.
+    StoreTexturePlainOnce(StarfieldTexture);
     glPushMatrix();
     glLoadIdentity();
     glPushAttrib(GL_ENABLE_BIT);

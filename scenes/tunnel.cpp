@@ -2,9 +2,8 @@
 
 #include <GL/gl.h>
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
+#include <initializer_list>
 
 #include "assets/textures.h"
 #include "scenes/plain_texture.h"
@@ -54,21 +53,13 @@ void EmitPanel(const float* n, const float* f, float ax, float ay, float bx, flo
     glVertex3f(f[0] + ax, f[1] + ay, f[2] - 32.0f);
 }
 
-// The pictures the tunnel has made plain, by name (a name of 0 is none).
-TextureId PlainTunnelPictures[4] = {0, 0, 0, 0};
-
 } // namespace
 
 void DrawTunnel(int withGlow) {
     // The panels cover the whole screen every frame of the scene, and the
     // glow most of it at the end: sampled plain they leave time to spare.
-    const TextureId* pictures[4] = {&RoadEdgeTexture, &WallLightTexture, &RoadTexture,
-                                    &GlowTexture};
-    for (int i = 0; i < 4; ++i) {
-        if (*pictures[i] != 0 && PlainTunnelPictures[i] != *pictures[i] &&
-            StoreTexturePlain(*pictures[i]))
-            PlainTunnelPictures[i] = *pictures[i];
-    }
+    for (TextureId picture : {RoadEdgeTexture, WallLightTexture, RoadTexture, GlowTexture})
+        StoreTexturePlainOnce(picture);
 
     glLoadIdentity();
     glTranslatef(-0.9f, -4.0f, 0.2f);
