@@ -320,7 +320,7 @@ TEST_F(ScrollerTest, LeavesBlendingOffWithTheAdditiveFunctionAndTheRestAsFound) 
 // The overlay of the middle part as the show draws it, with the real font and
 // pictures under the demo's projection, over a frame that a scene left with
 // blending off and depth writes on (a static text line ends that way).
-class OverlayPictureTest : public testing::Test {
+class OverlayPictureTest : public ScrollerTest {
   protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(OpenTestGlContext()) << TestGlContextError();
@@ -328,25 +328,15 @@ class OverlayPictureTest : public testing::Test {
         LoadGlyphTextures();
     }
     void SetUp() override {
+        ScrollerTest::SetUp();
         ASSERT_NE(BlankGlyphTexture, 0u);
-        std::memcpy(savedSlots, ScrollerSlots, sizeof savedSlots);
-        savedDepth = ScrollerDepth;
-        savedCursor = MessageCursor;
-        savedLength = MessageLength;
-        ResetScroller();
-        ScrollerDepth = 40.0f;
-        MessageCursor = 0;
-        MessageLength = 0;
         DemoStage = 0;
     }
     void TearDown() override {
-        std::memcpy(ScrollerSlots, savedSlots, sizeof savedSlots);
-        ScrollerDepth = savedDepth;
-        MessageCursor = savedCursor;
-        MessageLength = savedLength;
         DemoStage = 1;
         glDisable(GL_DEPTH_TEST);
         glLoadIdentity();
+        ScrollerTest::TearDown();
     }
     // One frame of the middle part: the clear, the overlay, read back.
     static TestFrame DrawOverlayFrame(bool lastOrder) {
@@ -375,9 +365,6 @@ class OverlayPictureTest : public testing::Test {
             }
         return lit;
     }
-    ScrollerSlot savedSlots[ScrollerSlotCount];
-    float savedDepth = 0;
-    int savedCursor = 0, savedLength = 0;
 };
 
 TEST_F(OverlayPictureTest, LineRunsAlongTheBottomOverTheBarsAndTheLastOrderCoversIt) {
