@@ -20,25 +20,6 @@
 
 namespace {
 
-// The orthographic box |x|, |y|, |z| <= 128 of eye space fills the viewport.
-constexpr double EyeBox = 128.0;
-
-void SetEyeBoxProjection() {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-EyeBox, EyeBox, -EyeBox, EyeBox, -EyeBox, EyeBox);
-    glMatrixMode(GL_MODELVIEW);
-}
-
-struct Corner {
-    double x, y, z, s, t;
-};
-
-Corner EyeCorner(const FeedbackVertex& v) {
-    return {(v.x / 512.0 - 1.0) * EyeBox, (v.y / 384.0 - 1.0) * EyeBox, -(2.0 * v.z - 1.0) * EyeBox,
-            v.s, v.t};
-}
-
 enum class Routine { Far, District, Streets };
 
 const char* NameOf(Routine routine) {
@@ -70,14 +51,8 @@ void Draw(Routine routine) {
 // The frame loop's start-up render state: additive blending, the show's
 // projection, texturing, no depth writes; fog and depth test off.
 void SetStartupState() {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    SetDemoProjection();
-    glEnable(GL_TEXTURE_2D);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glDepthMask(GL_FALSE);
+    SetShowRenderState();
     glDisable(GL_FOG);
-    glDisable(GL_DEPTH_TEST);
 }
 
 class AerialZoomTest : public testing::Test {
@@ -131,7 +106,7 @@ TEST_F(AerialZoomTest, SquareSitsAtSceneDepthPlusOffsetUprightAndUnmirrored) {
         ASSERT_EQ(quads.size(), 1u);
         EXPECT_EQ(SceneDepth, c.depth) << "the routines only read the depth";
         for (const FeedbackVertex& v : quads[0].corner) {
-            const Corner e = EyeCorner(v);
+            const EyeSpaceCorner e = EyeCorner(v);
             // s = 0 on the left, t = 0 at the bottom: the picture upright.
             EXPECT_NEAR(e.x, v.s == 0 ? -40.0 : 40.0, 1e-3);
             EXPECT_NEAR(e.y, c.y + (v.t == 0 ? -40.0 : 40.0), 1e-3);

@@ -15,6 +15,7 @@
 #include "scenes/point_field.h"
 #include "scenes/rickshaw.h"
 #include "scenes/tile_curtain.h"
+#include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"
 
 namespace {
@@ -24,19 +25,8 @@ namespace {
 // of colour and depth before depth writes go off), as the static text lines
 // of the earlier orders leave it: blending off and depth writes on.
 void SetShowState() {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(100.0, 1.3333333333333333, 1.0, 1000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glEnable(GL_TEXTURE_2D);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glDisable(GL_DEPTH_TEST);
+    SetStartupRenderStateAndClear();
     glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glClearColor(0.1f, 0.0f, 0.1f, 0.9f);
     glDisable(GL_BLEND);
 }
 
@@ -153,12 +143,7 @@ TEST_F(GlobeTest, SpinStepsThroughItsBandsOneTestAfterAnother) {
 TEST_F(GlobeTest, GlobeIsDrawnAndSpunOnlyWhileTheFrameCountIsInRange) {
     PutSpheresBehind();
     // A white picture for the globe: the middle of the screen shows it.
-    GLuint white = 0;
-    glGenTextures(1, &white);
-    glBindTexture(GL_TEXTURE_2D, white);
-    const unsigned char pixel[4] = {255, 255, 255, 255};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    const GLuint white = MakeSolidTexture(255, 255, 255);
     const TextureId savedMap = EarthMapTexture;
     EarthMapTexture = white;
     struct Case {
@@ -244,12 +229,7 @@ double Luminance(uint32_t pixel) {
 
 TEST_F(GlobeTest, LightFromTheRightGivesABrightSideAndADarkSide) {
     PutSpheresBehind();
-    GLuint grey = 0;
-    glGenTextures(1, &grey);
-    glBindTexture(GL_TEXTURE_2D, grey);
-    const unsigned char pixel[4] = {200, 200, 200, 255};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    const GLuint grey = MakeSolidTexture(200, 200, 200);
     const TextureId savedMap = EarthMapTexture;
     EarthMapTexture = grey;
     glClearColor(0, 0, 0, 0);

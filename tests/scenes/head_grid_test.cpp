@@ -12,19 +12,11 @@
 
 #include "assets/textures.h"
 #include "scenes/head_grid.h"
+#include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/text/tile_feedback.h"
 
 namespace {
-
-constexpr double EyeBox = 128.0;
-
-void SetEyeBoxProjection() {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-EyeBox, EyeBox, -EyeBox, EyeBox, -EyeBox, EyeBox);
-    glMatrixMode(GL_MODELVIEW);
-}
 
 struct Tile {
     int x, y;
@@ -78,14 +70,12 @@ TEST_F(HeadGridTest, NineTilesOfTwoQuadsInOrderFacingTheViewer) {
             SCOPED_TRACE(testing::Message() << "tile " << tile.x << ", " << tile.y
                                             << (i % 2 == 0 ? " square" : " head"));
             for (const FeedbackVertex& v : quads[i].corner) {
-                const double x = (v.x / 512.0 - 1.0) * EyeBox;
-                const double y = (v.y / 384.0 - 1.0) * EyeBox;
-                const double z = -(2.0 * v.z - 1.0) * EyeBox;
+                const EyeSpaceCorner e = EyeCorner(v);
                 // A 2 x 2 square about one unit in front of its centre, turned
                 // 179 degrees: s = 0 on the left, t = 0 at the bottom.
-                EXPECT_NEAR(x, tile.x + (v.s == 0 ? -1.0 : 1.0), 0.02);
-                EXPECT_NEAR(y, tile.y + (v.t == 0 ? -1.0 : 1.0), 1e-3);
-                EXPECT_NEAR(z, depth + 1.0, 0.04);
+                EXPECT_NEAR(e.x, tile.x + (v.s == 0 ? -1.0 : 1.0), 0.02);
+                EXPECT_NEAR(e.y, tile.y + (v.t == 0 ? -1.0 : 1.0), 1e-3);
+                EXPECT_NEAR(e.z, depth + 1.0, 0.04);
                 EXPECT_NEAR(v.r, colour[0], 1e-6);
                 EXPECT_NEAR(v.g, colour[1], 1e-6);
                 EXPECT_NEAR(v.b, colour[2], 1e-6);

@@ -12,6 +12,7 @@
 #include "assets/textures.h"
 #include "scenes/letterbox.h"
 #include "scenes/logo.h"
+#include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/text/tile_feedback.h"
 
@@ -24,27 +25,14 @@ TextureId* const LogoTextures[6] = {&LogoSunburstTexture, &LogoChromeTexture,
 // A 1 x 1 picture of one colour: the pixels under the quad tell which
 // texture the variant bound.
 GLuint MakeColourTexture(uint32_t rgb) {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    const unsigned char pixel[4] = {static_cast<unsigned char>(rgb >> 16),
-                                    static_cast<unsigned char>(rgb >> 8),
-                                    static_cast<unsigned char>(rgb), 255};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    return name;
+    return MakeSolidTexture(rgb >> 16, rgb >> 8, rgb);
 }
 
 // The render state of the show when the logo is drawn: the start-up state,
 // then blending off (the scroller) and the depth test off (the bars).
 void SetOverlayState() {
-    SetDemoProjection();
-    glEnable(GL_TEXTURE_2D);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    SetShowRenderState();
     glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glColor4f(1, 1, 1, 1);
     glClearColor(0, 0, 0, 1);

@@ -20,14 +20,6 @@
 
 namespace {
 
-void SetDemoProjection() {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(100.0, 1.3333333333333333, 1.0, 1000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
 // A 2 x 2 picture, one colour per corner of texture space: which corner of
 // the picture sits at a spot of the screen shows in that spot's colour.
 constexpr uint32_t CornerColour[2][2] = {
@@ -411,6 +403,30 @@ TEST_F(SkyboxTest, RealStarfieldIsUnpackedToTheSameTexelsWithItsSettings) {
          {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T})
         EXPECT_EQ(parameterOf(sky, what), parameterOf(packed, what)) << std::hex << what;
     glDeleteTextures(1, &packed);
+}
+
+TEST_F(SkyboxTest, StarfieldFirstMetInFeedbackIsStoredPlainOnTheFirstRenderedFrame) {
+    // A frame that is not rendered cannot decode the picture: the sky is
+    // drawn compressed then and tries again on the next frame, once.
+    const GLuint corners = StarfieldTexture;
+    StarfieldTexture = CreateTextureFromMemory(StarfieldPicture, StarfieldPictureSize);
+    glDeleteTextures(1, &corners);
+    ASSERT_NE(StarfieldTexture, 0u);
+    auto compressed = [] {
+        GLint value = GL_FALSE;
+        glBindTexture(GL_TEXTURE_2D, StarfieldTexture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &value);
+        return value == GL_TRUE;
+    };
+    ASSERT_TRUE(compressed());
+    std::vector<GLfloat> feedback(1 << 12);
+    glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_3D, feedback.data());
+    glRenderMode(GL_FEEDBACK);
+    DrawSkybox();
+    glRenderMode(GL_RENDER);
+    EXPECT_TRUE(compressed()) << "stored from a frame that was not rendered";
+    DrawSkybox();
+    EXPECT_FALSE(compressed()) << "not stored on the first rendered frame";
 }
 
 TEST_F(SkyboxTest, RealStarfieldPictureForReview) {

@@ -16,26 +16,10 @@
 #include "scenes/point_field.h"
 #include "scenes/rickshaw.h"
 #include "scenes/smoke_puffs.h"
+#include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"
 
 namespace {
-
-void SetShowStartState() {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(100.0, 1.3333333333333333, 1.0, 1000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glEnable(GL_TEXTURE_2D);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDepthMask(GL_FALSE);
-    glClearColor(0.1f, 0.0f, 0.1f, 0.9f);
-}
 
 std::vector<int> RandomSequence(unsigned seed, int count) {
     SeedRandom(seed);
@@ -50,7 +34,7 @@ class SmokePuffTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(OpenTestGlContext()) << TestGlContextError();
-        SetShowStartState();
+        SetStartupRenderStateAndClear();
         SeedRandom(1);
         ResetSmokePuffs();
     }

@@ -22,17 +22,6 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
-GLuint MakeWhitePicture() {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    const unsigned char white[4] = {255, 255, 255, 255};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    return name;
-}
-
 // Every sphere but the first ones behind the eye, which looks along +z from
 // (10, 10, 0): the camera sees only the spheres a test places.
 void PutSpheresBehindTheEye() {
@@ -50,7 +39,7 @@ class SphereSwarmTest : public testing::Test {
         SetStartupRenderStateAndClear();
         ResetPointField(1);
         savedGlowBall = GlowBallTexture;
-        GlowBallTexture = MakeWhitePicture();
+        GlowBallTexture = MakeSolidTexture(255, 255, 255);
         FieldSpeed = 0.01f;
         SwarmAngle = 0;
         glDisable(GL_FOG);

@@ -23,41 +23,22 @@
 
 namespace {
 
-// The orthographic box |x|, |y|, |z| <= 128 of eye space fills the viewport.
-constexpr double EyeBox = 128.0;
-
-void SetEyeBoxProjection() {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-EyeBox, EyeBox, -EyeBox, EyeBox, -EyeBox, EyeBox);
-    glMatrixMode(GL_MODELVIEW);
-}
-
-struct Corner {
-    double x, y, z, s, t;
-};
-
-Corner EyeCorner(const FeedbackVertex& v) {
-    return {(v.x / 512.0 - 1.0) * EyeBox, (v.y / 384.0 - 1.0) * EyeBox, -(2.0 * v.z - 1.0) * EyeBox,
-            v.s, v.t};
-}
-
 // True when every expected corner is one of the quad's (position within
 // 1e-3, texture coordinate within 1e-6) and the quad has no others.
-bool QuadHasCorners(const FeedbackTile& quad, const std::vector<Corner>& expected) {
+bool QuadHasCorners(const FeedbackTile& quad, const std::vector<EyeSpaceCorner>& expected) {
     for (const FeedbackVertex& v : quad.corner) {
-        const Corner c = EyeCorner(v);
+        const EyeSpaceCorner c = EyeCorner(v);
         bool found = false;
-        for (const Corner& e : expected)
+        for (const EyeSpaceCorner& e : expected)
             found = found || (std::fabs(c.x - e.x) < 1e-3 && std::fabs(c.y - e.y) < 1e-3 &&
                               std::fabs(c.z - e.z) < 1e-3 && std::fabs(c.s - e.s) < 1e-6 &&
                               std::fabs(c.t - e.t) < 1e-6);
         if (!found) return false;
     }
-    for (const Corner& e : expected) {
+    for (const EyeSpaceCorner& e : expected) {
         bool used = false;
         for (const FeedbackVertex& v : quad.corner) {
-            const Corner c = EyeCorner(v);
+            const EyeSpaceCorner c = EyeCorner(v);
             used = used || (std::fabs(c.x - e.x) < 1e-3 && std::fabs(c.y - e.y) < 1e-3 &&
                             std::fabs(c.z - e.z) < 1e-3);
         }
@@ -90,15 +71,9 @@ constexpr double MouthX = -0.9, MouthY = -4.0, MouthZ = 0.2;
 // frame before have turned blending off and depth writes on, the depth test
 // was never switched on.
 void SetShowState() {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    SetDemoProjection();
-    glEnable(GL_TEXTURE_2D);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glDepthMask(GL_FALSE);
+    SetShowRenderState();
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    glDisable(GL_DEPTH_TEST);
     glDisable(GL_FOG);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -219,9 +194,10 @@ TEST_F(TunnelTest, SegmentsGoFarToNearEachWithWallsCeilingAndFloor) {
             const double sides[4][4] = {{0, 0, 0, 4}, {6, 0, 6, 4}, {0, 4, 6, 4}, {0, 0, 6, 0}};
             const double* d = sides[i % 4];
             auto at = [&](const float* p, double dx, double dy, double s, double t) {
-                return Corner{p[0] + dx + MouthX, p[1] + dy + MouthY, p[2] - 32.0 + MouthZ, s, t};
+                return EyeSpaceCorner{p[0] + dx + MouthX, p[1] + dy + MouthY, p[2] - 32.0 + MouthZ,
+                                      s, t};
             };
-            const std::vector<Corner> expected = {
+            const std::vector<EyeSpaceCorner> expected = {
                 at(n, d[0], d[1], 1, -q), at(n, d[2], d[3], 0, -q), at(f, d[2], d[3], 0, 1 - q),
                 at(f, d[0], d[1], 1, 1 - q)};
             ASSERT_TRUE(QuadHasCorners(quads[i], expected))
@@ -282,7 +258,8 @@ TEST_F(TunnelTest, GlowComesOnePointNearerPerCallAndSettlesAtPoint2) {
             // Last, across the cross-section at its point, unfogged full white.
             const float* k = Point(GlowIndex);
             auto at = [&](double dx, double dy, double s, double t) {
-                return Corner{k[0] + dx + MouthX, k[1] + dy + MouthY, k[2] - 32.0 + MouthZ, s, t};
+                return EyeSpaceCorner{k[0] + dx + MouthX, k[1] + dy + MouthY, k[2] - 32.0 + MouthZ,
+                                      s, t};
             };
             EXPECT_TRUE(QuadHasCorners(
                 quads.back(), {at(0, 0, 0, 0), at(6, 0, 0, 1), at(6, 4, 1, 1), at(0, 4, 1, 0)}));

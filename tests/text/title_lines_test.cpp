@@ -19,6 +19,7 @@
 #include "platform/random.h"
 #include "scenes/point_field.h"
 #include "scenes/skybox.h"
+#include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/text/tile_feedback.h"
 #include "text/demo_stage.h"
@@ -240,24 +241,13 @@ TEST_F(TitleLinesTest, TitleLeavesFogOffAtPointFourBlendingOffAndTheIdentity) {
             }
 }
 
-// A 1 x 1 grey picture: white for the letters, so the light a tile adds
-// shows its fog, and black for the blank, which adds nothing.
-GLuint MakeGreyPicture(unsigned char level) {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    const unsigned char white[4] = {level, level, level, 255};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    return name;
-}
-
 TEST_F(TitleLinesTest, TitleComesOutOfBlackFogOfDensityPointOne) {
     // The letter "a" alone, centred on the screen, white on black: through
     // fog of density 0.1 its light is exp(-0.1 x distance) of full. Fog 1
     // switches the fog on; fog 0 fogs the line only when fog was on already.
-    const GLuint white = MakeGreyPicture(255), black = MakeGreyPicture(0);
+    // White for the letter, so the light the tile adds shows its fog, and
+    // black for the blank, which adds nothing.
+    const GLuint white = MakeSolidTexture(255, 255, 255), black = MakeSolidTexture(0, 0, 0);
     LetterGlyphTextures[0] = white;
     BlankGlyphTexture = black;
     struct Case {
