@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 
 #include "assets/textures.h"
-#include "scenes/plain_texture.h"
+#include "draw/plain_texture.h"
 
 namespace {
 

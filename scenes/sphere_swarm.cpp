@@ -4,7 +4,7 @@
 #include <GL/glu.h>
 
 #include "assets/textures.h"
-#include "scenes/fog_lighting.h"
+#include "draw/fog_lighting.h"
 #include "scenes/point_field.h"
 
 float FieldSpeed = 0.01f;

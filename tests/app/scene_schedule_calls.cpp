@@ -30,7 +30,7 @@
 #include "scenes/tile_curtain.h"
 #include "scenes/tunnel.h"
 #include "tests/support/gl_test_context.h"
-#include "text/demo_stage.h"
+#include "app/demo_stage.h"
 #include "text/glyph_text.h"
 #include "text/scroller.h"
 #include "text/title_lines.h"
@@ -85,6 +85,9 @@ void DrawWobblyWord(const char* text, float depth, float resetMode, float xOffse
 void DrawTextLine(const char* text, float column, float row, float depth) {
     Log("line '" + std::string(text) + "' " + Number(column) + " " + Number(row) + " " + Number(depth));
 }
+// What the stage hands the picture font.
+float TextLineColour[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+bool StoreGlyphsPlain = false;
 
 namespace {
 
@@ -99,7 +102,7 @@ class Schedule : public testing::Test {
         CurtainBreakup = 0;
         InviteScroll = 0;
         ListSlide = 38.0f;
-        DemoStage = 0;
+        SetDemoStage(MusicStage);
     }
     static std::vector<std::string> Frame(int order, int row) {
         Calls.clear();
@@ -255,12 +258,12 @@ TEST_F(Schedule, TheNameMovesAwayAndComesBackInOrderThree) {
     EXPECT_EQ(Frame(2, 40)[2], "line 'alefest one ' -5 0 -3");
 }
 
-TEST_F(Schedule, TheRickshawsLastRowsBreakTheCurtainAndTheGlobeBringsTheTaxiBack) {
+TEST_F(Schedule, TheRickshawsLastRowsBreakTheCurtainAndTheGlobeBringsTheRickshawBack) {
     Frame(7, 30);
     EXPECT_EQ(CurtainBreakup, 0);
     Frame(7, 31);
     EXPECT_EQ(CurtainBreakup, 1.0f);
-    // The taxi left far ahead; from row 46 on it climbs back while it is 0 or less.
+    // The rickshaw left far ahead; from row 46 on it climbs back while it is 0 or less.
     VehicleDepth = -3.5f;
     std::vector<float> depth;
     for (int frame = 0; frame < 3; ++frame) {
@@ -447,12 +450,12 @@ TEST_F(Schedule, TheInvitationLinesAreTheShowsTextWithTheBuildTimeAddresses) {
 }
 
 TEST_F(Schedule, TheErrorScreenTurnsTheStageAndOrderTwentySevenQuits) {
-    DemoStage = 0;
+    SetDemoStage(MusicStage);
     Frame(25, 10);
     EXPECT_EQ(DemoStage, 0);
     Frame(26, 0);
     EXPECT_EQ(DemoStage, 4);
-    DemoStage = 0;
+    SetDemoStage(MusicStage);
     Frame(26, 40);
     EXPECT_EQ(DemoStage, 4) << "set again on every frame of the order";
     EXPECT_EQ(QuitFlag, 0);

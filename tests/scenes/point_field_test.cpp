@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/random.h"
-#include "scenes/fog_lighting.h"
+#include "draw/fog_lighting.h"
 #include "scenes/point_field.h"
 #include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"

@@ -255,7 +255,7 @@ TEST_F(RickshawTest, LeavesDepthTestOnBlendOffAndTheRestAsFound) {
     glDeleteTextures(1, &texture);
 }
 
-// The real pictures: the scene behind stays around the taxi and is replaced
+// The real pictures: the scene behind stays around the rickshaw and is replaced
 // by the photograph inside its silhouette.
 class RickshawPictureTest : public testing::Test {
   protected:
@@ -269,7 +269,7 @@ class RickshawPictureTest : public testing::Test {
         SetShowRenderState();
     }
 
-    // The taxi at rest, drawn over a plain scene of one colour, with the same
+    // The rickshaw at rest, drawn over a plain scene of one colour, with the same
     // random tilts every time.
     static TestFrame DrawOver(float r, float g, float b) {
         glClearColor(r, g, b, 1.0f);
@@ -285,7 +285,7 @@ int Channel(uint32_t pixel, int shift) {
     return static_cast<int>((pixel >> shift) & 0xFF);
 }
 
-TEST_F(RickshawPictureTest, SceneShowsAroundTheTaxiAndNotThroughIt) {
+TEST_F(RickshawPictureTest, SceneShowsAroundTheRickshawAndNotThroughIt) {
     const TestFrame onBlack = DrawOver(0, 0, 0);
     const TestFrame onWhite = DrawOver(1, 1, 1);
     const TestFrame onScene = DrawOver(0.2f, 0.6f, 0.3f);
@@ -312,12 +312,12 @@ TEST_F(RickshawPictureTest, SceneShowsAroundTheTaxiAndNotThroughIt) {
                     ASSERT_EQ(Channel(s, 24 - 8 * k), scene[k]) << x << "," << y;
                 ++outside;
             } else if (inSquare && pictureBlack && maskWhite) {
-                // Around the taxi: multiplied by white, black added.
+                // Around the rickshaw: multiplied by white, black added.
                 for (int k = 0; k < 3; ++k)
                     ASSERT_NEAR(Channel(s, 24 - 8 * k), scene[k], 6) << x << "," << y;
                 ++around;
             } else if (inSquare && maskBlack && !pictureBlack) {
-                // On the taxi: the frame was blacked out, only the photograph.
+                // On the rickshaw: the frame was blacked out, only the photograph.
                 for (int k = 0; k < 3; ++k)
                     ASSERT_NEAR(Channel(s, 24 - 8 * k), Channel(b, 24 - 8 * k), 2) << x << "," << y;
                 ++through;
@@ -325,11 +325,11 @@ TEST_F(RickshawPictureTest, SceneShowsAroundTheTaxiAndNotThroughIt) {
         }
     }
     EXPECT_GT(outside, 50000);
-    EXPECT_GT(around, 800) << "sampled pixels around the taxi";
-    EXPECT_GT(through, 4000) << "sampled pixels on the taxi";
+    EXPECT_GT(around, 800) << "sampled pixels around the rickshaw";
+    EXPECT_GT(through, 4000) << "sampled pixels on the rickshaw";
 }
 
-// For looking at: the taxi shaking in front of the flat curtain, as in
+// For looking at: the rickshaw shaking in front of the flat curtain, as in
 // order 6, and speeding away over it, as in order 7.
 TEST_F(RickshawPictureTest, PicturesForReview) {
     ResetTileCurtain();
