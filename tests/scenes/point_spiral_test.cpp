@@ -16,6 +16,7 @@
 #include "tests/scenes/point_feedback.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/text/tile_feedback.h"
+#include "tests/support/render_state.h"
 
 namespace {
 
@@ -140,18 +141,12 @@ TEST_F(PointSpiralTest, LeavesTheAttributesAsFound) {
     glPointSize(2.0f);
     glEnable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
+    RenderState expected = CaptureRenderState();
+    ASSERT_TRUE(expected.texture2D);
     DrawPointSpiral();
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(bound, 77);
-    GLfloat colour[4], size = 0;
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    EXPECT_EQ(colour[2], 0.75f);
-    glGetFloatv(GL_POINT_SIZE, &size);
-    EXPECT_EQ(size, 2.0f);
-    EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    // The matrix is the spiral's own to leave (its loads and turns).
+    expected.modelview = CaptureRenderState().modelview;
+    EXPECT_EQ(RenderStateChanges(expected, CaptureRenderState()), "");
     glPointSize(1.0f);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);

@@ -15,6 +15,7 @@
 #include "scenes/tile_curtain.h"
 #include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/render_state.h"
 
 namespace {
 
@@ -227,28 +228,12 @@ TEST_F(RickshawTest, LeavesDepthTestOnBlendOffAndTheRestAsFound) {
             glBlendFunc(GL_SRC_ALPHA, GL_ONE);
             glLoadIdentity();
             glTranslatef(1, 2, 3);
+            RenderState expected = CaptureRenderState();
             DrawRickshaw(1);
-            EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-            EXPECT_FALSE(glIsEnabled(GL_BLEND));
-            GLint shade = 0, bound = 0, source = 0, destination = 0, stack = 0;
-            glGetIntegerv(GL_SHADE_MODEL, &shade);
-            glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-            glGetIntegerv(GL_BLEND_SRC, &source);
-            glGetIntegerv(GL_BLEND_DST, &destination);
-            glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &stack);
-            EXPECT_EQ(shade, GL_FLAT);
-            EXPECT_EQ(static_cast<GLuint>(bound), texture);
-            EXPECT_EQ(source, GL_SRC_ALPHA);
-            EXPECT_EQ(destination, GL_ONE);
-            EXPECT_EQ(stack, 1);
-            GLfloat density = 0, colour[4] = {}, m[16] = {};
-            glGetFloatv(GL_FOG_DENSITY, &density);
-            glGetFloatv(GL_CURRENT_COLOR, colour);
-            glGetFloatv(GL_MODELVIEW_MATRIX, m);
-            EXPECT_FLOAT_EQ(density, 0.4f);
-            EXPECT_FLOAT_EQ(colour[2], 0.4f);
-            for (int i = 0; i < 16; ++i)
-                EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << "identity, element " << i;
+            expected.depthTest = true;
+            expected.blend = false;
+            expected.modelview = IdentityMatrix();
+            EXPECT_EQ(RenderStateChanges(expected, CaptureRenderState()), "");
             EXPECT_EQ(glGetError(), GL_NO_ERROR);
         }
     }
