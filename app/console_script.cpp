@@ -5,7 +5,7 @@
 #include "assets/embedded.h"
 #include "player/interface.h"
 #include "scenes/point_field.h"
-#include "text/demo_stage.h"
+#include "app/demo_stage.h"
 #include "text/glyph_text.h"
 #include "text/typed_text.h"
 
@@ -112,12 +112,12 @@ void RunConsoleScript() {
     if (ConsoleStep == 9) {
         // The field is fast-forwarded so the opening starts with its points
         // spread over their whole journey.
-        DrawPointField(4);
+        DrawPointField(FastForward);
         // The hand-over to the music-driven scenes. The result is not looked
         // at: without music the show still runs, its schedule simply stays
         // at the start of the song.
         PlayModule(ModuleImage, ModuleImageSize, SourceMemory);
-        DemoStage = 0;
+        SetDemoStage(MusicStage);
         glClearColor(0.1f, 0.0f, 0.1f, 0.9f);
     }
 
@@ -131,7 +131,7 @@ void RunConsoleScript() {
         const ConsoleLine& typed = current->typedLine;
         DrawTypedLine(typed.text, typed.column, typed.row, ConsoleDepth);
         if (TypingCursor == 1) {
-            ++ConsoleStep;
+            SetConsoleStep(ConsoleStep + 1);
             TypingCursor = 0;
         }
     }

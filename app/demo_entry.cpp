@@ -51,7 +51,7 @@ int RunDemo() {
     // slots and the point field's opening spiral (with the sphere quadric).
     ResetTileCurtain();
     ResetScroller();
-    ResetPointField(1);
+    ResetPointField(ScatterGlowing);
 
     // The picture font and the tunnel glow; the number-sign glyph, created
     // last, stays bound for the start-up render state's repeat.

@@ -9,7 +9,7 @@
 #include "app/song_position.h"
 #include "platform/tick.h"
 #include "scenes/point_field.h"
-#include "text/demo_stage.h"
+#include "app/demo_stage.h"
 
 int QuitFlag = 0;
 FrameLoopWatch FrameLoopWatchers = {};
@@ -49,7 +49,7 @@ WindowMessage RunFrameLoop(DeviceContext deviceContext) {
         // Once, even on a pass that goes on to take a message: the points are
         // scattered again over their whole depth before anything is drawn.
         if (!firstPassDone) {
-            ResetPointField(0);
+            ResetPointField(ScatterDeep);
             if (FrameLoopWatchers.firstPass) FrameLoopWatchers.firstPass();
         }
         firstPassDone = 1;
@@ -67,11 +67,11 @@ WindowMessage RunFrameLoop(DeviceContext deviceContext) {
         }
 
         // From the music's start on, the song position chooses the scenes.
-        if (DemoStage == 0 || DemoStage == 4) {
+        if (DemoStage == MusicStage || DemoStage == ErrorScreenStage) {
             ReadSongPosition(&songOrder, &songRow);
         }
         // The silent console comes first; its last step starts the music.
-        if (DemoStage == 1) RunConsoleScript();
+        if (DemoStage == ConsoleStage) RunConsoleScript();
         RunSceneSchedule(songOrder, songRow);
         if (FrameLoopWatchers.drawnFrame) FrameLoopWatchers.drawnFrame();
         glFlush();

@@ -22,7 +22,7 @@
 #include "scenes/sphere_swarm.h"
 #include "scenes/tile_curtain.h"
 #include "scenes/tunnel.h"
-#include "text/demo_stage.h"
+#include "app/demo_stage.h"
 #include "text/glyph_text.h"
 #include "text/scroller.h"
 #include "text/title_lines.h"
@@ -124,20 +124,20 @@ void RunSceneSchedule(int o, int r) {
     // 1, 2: the title cards over the stars.
     if (o == 0) {
         DrawSkybox();
-        DrawPointField(1);
+        DrawPointField(WindingSpiral);
         if (RowIn(r, 0, 29)) DrawSpacedTitle(" # v o r t a k ", 0.04f, 1);
         if (r >= 30) DrawSpacedTitle(" p r o u d l y  p r e s e n t s ", 0.04f, 1);
     }
     if (o == 1) {
         DrawSkybox();
-        DrawPointField(1);
+        DrawPointField(WindingSpiral);
         if (RowIn(r, 0, 29)) DrawSpacedTitle(" a n  i n v i t a t i o n ", 0.04f, 1);
         if (r >= 30) DrawSpacedTitle(" f o r ", 0.04f, 1);
     }
     // 3: the name, a word at a time.
     if (o == 2) {
         DrawSkybox();
-        DrawPointField(1);
+        DrawPointField(WindingSpiral);
         if (RowIn(r, 0, 11)) DrawTextLine("ale ", -24, 10, -10);
         if (RowIn(r, 12, 23)) DrawTextLine("fest ", -3, 0, -2);
         if (RowIn(r, 24, 35)) DrawTextLine("one ", 1, 0, -2);
@@ -146,7 +146,7 @@ void RunSceneSchedule(int o, int r) {
     // 4: the name and the party move away and come back.
     if (o == 3) {
         DrawSkybox();
-        DrawPointField(1);
+        DrawPointField(WindingSpiral);
         DrawTextLine("alefest one ", -5, 0, SceneDepth - 3);
         DrawTextLine("meeting party ! ", -6, -2, SceneDepth - 10);
         if (RowIn(r, 24, 35)) SceneDepth -= 1;
@@ -165,24 +165,24 @@ void RunSceneSchedule(int o, int r) {
     }
     // 6: the curtain, the spiral and the rickshaw, then the globe.
     if (o >= 5 && o <= 7) {
-        if (o == 5 && r == 0) ResetPointField(2);
-        DrawPointField(2);
+        if (o == 5 && r == 0) ResetPointField(ScatterWide);
+        DrawPointField(StraightStream);
         DrawTileCurtain();
         DrawSpacedTitle("b e  t h e r e  i f  y o u  d a r e", 0.025f, 0);
         if (o == 6 || o == 7) DrawPointSpiral();
         if (o == 7) {
             if (RowIn(r, 31, 44)) {
                 CurtainBreakup = 1.0f;
-                DrawRickshaw(2);
+                DrawRickshaw(SpeedOff);
             }
             // Row 45 draws neither the rickshaw nor the globe.
             if (r >= 46) {
                 if (VehicleDepth <= 0) VehicleDepth += 1;
                 DrawGlobeScene();
             }
-            if (RowIn(r, 0, 30)) DrawRickshaw(1);
+            if (RowIn(r, 0, 30)) DrawRickshaw(DriveAhead);
         } else if (o == 6 || r >= 35) {
-            DrawRickshaw(1);
+            DrawRickshaw(DriveAhead);
         }
         SceneDepth = 0;
     }
@@ -222,7 +222,7 @@ void RunSceneSchedule(int o, int r) {
     // 8: the party's address, line by line.
     if (o == 10 || o == 11) {
         glClearColor(0.1f, 0.0f, 0.1f, 0.9f);
-        DrawPointField(3);
+        DrawPointField(WoundStream);
         for (const BlinkingLine& line : JoinUsLines) {
             if (RowIn(r, line.firstOn, line.firstOff) || r >= line.secondOn)
                 DrawTextLine(line.text, JoinUsColumn, line.row, -10);
@@ -240,7 +240,7 @@ void RunSceneSchedule(int o, int r) {
         if (r == 0) SceneDepth = 2;
         if (RowIn(r, 1, 39)) SceneDepth -= 0.1;
         if (r >= 46) SceneDepth += 0.2;
-        DrawPointField(3);
+        DrawPointField(WoundStream);
         DrawHeadGrid(SceneDepth);
         DrawTextLine("a r t s", -3.5f, 0, -25 - SceneDepth);
     }
@@ -249,14 +249,14 @@ void RunSceneSchedule(int o, int r) {
         if (r == 0) SceneDepth = 2;
         if (RowIn(r, 1, 44)) SceneDepth -= 0.1;
         if (r >= 46) SceneDepth += 0.2;
-        DrawPointField(3);
+        DrawPointField(WoundStream);
         DrawFilmStrip(0);
         DrawTextLine("a n i m a t i o n s ", -10, 0, -25 - SceneDepth);
     }
     // 12: the invitation rising from below the screen.
     if (o >= 15 && o <= 25) {
         glClearColor(0.1f, 0.0f, 0.1f, 0.9f);
-        DrawPointField(3);
+        DrawPointField(WoundStream);
         DrawPointWord();
         for (const InvitationLine& line : InvitationLines) {
             const float row = InviteScroll - line.k;
@@ -266,7 +266,7 @@ void RunSceneSchedule(int o, int r) {
     }
     // 13: the fake error screen, green like the console.
     if (o == 26) {
-        DemoStage = 4;
+        SetDemoStage(ErrorScreenStage);
         glClearColor(0.0f, 0.1f, 0.0f, 0.0f);
         DrawTextLine("syntax error line 3005   ", -48, 22, -20);
         DrawTextLine("line 3005:print 3drotativecube,1,1,0    ", -48, 21, -20);
@@ -285,12 +285,12 @@ void RunSceneSchedule(int o, int r) {
 
 float LogoVariantForOrder(int o) {
     switch (o) {
-    case 4: return 1;
-    case 5: return 2;
-    case 6: return 3;
-    case 7: return 4;
-    case 8: return 5;
-    case 9: return 0;
-    default: return 1; // orders 10 to 14
+    case 4: return ChromeLogo;
+    case 5: return DoodleBadge;
+    case 6: return SteelLogo;
+    case 7: return GothicLogo;
+    case 8: return GreenCodeLogo;
+    case 9: return SunburstLogo;
+    default: return ChromeLogo; // orders 10 to 14
     }
 }

@@ -49,12 +49,13 @@ extern TextureId GlowTexture;
 // left bound. Returns 0, silently, when the bytes do not decode.
 TextureId CreateTextureFromMemory(const unsigned char* bytes, unsigned int length);
 
-// Start-up step 5: creates the 26 scene textures as if one after the other in
+// Called once at start-up: creates the 26 scene textures as if one after the other in
 // table order, then makes the three tunnel panels (road, wall light, road
 // edge) repeat in s and t.
 void CreateSceneTextures();
 
-// Start-up step 7: creates the 58 glyph textures and the glow, 59 in all; the
+// Called once at start-up, after the scene group and the resets of the
+// curtain, the scroller and the point field: creates the 58 glyph textures and the glow, 59 in all; the
 // number-sign glyph comes last and is left bound.
 void LoadGlyphTextures();
 

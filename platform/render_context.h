@@ -10,7 +10,7 @@ using DeviceContext = PlatformDeviceContext*;
 struct PlatformRenderContext;
 using RenderContext = PlatformRenderContext*;
 
-// Pixel format flags and types (the classic values).
+// Pixel format flags and types: the values WGL gives them.
 constexpr uint32_t PixelFormatDrawToWindow = 0x00000004;
 constexpr uint32_t PixelFormatSupportOpenGL = 0x00000020;
 constexpr uint32_t PixelFormatDoubleBuffer = 0x00000001;
@@ -19,7 +19,7 @@ constexpr uint8_t LayerMainPlane = 0;
 
 // What the program asks of the drawing surface; fields left 0 ask for nothing.
 struct PixelFormatRequest {
-    uint16_t size;    // 40, the classic record's size
+    uint16_t size;    // 40, the size of WGL's pixel format record
     uint16_t version; // 1
     uint32_t flags;
     uint8_t pixelType;

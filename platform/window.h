@@ -2,10 +2,10 @@
 // The window service: one window class, popup windows of it, and a message
 // queue read one message at a time.
 //
-// The shape is the classic one: a class names a window procedure; input and
-// requests from the desktop arrive as messages that the program takes from
-// the queue, translates and dispatches to that procedure; a quit message,
-// posted by the program, tells the loop to stop.
+// A class names a window procedure; input and requests from the desktop
+// arrive as messages that the program takes from the queue, translates and
+// dispatches to that procedure; a quit message, posted by the program, tells
+// the loop to stop.
 #include <cstdint>
 
 struct PlatformWindow;
@@ -14,7 +14,7 @@ using WindowHandle = PlatformWindow*;
 using WindowProcedure = intptr_t (*)(WindowHandle window, uint32_t message, uintptr_t wParam,
                                      intptr_t lParam);
 
-// Message numbers (the classic values, so logs read familiar).
+// Message numbers: the values Win32 gives the messages of the same names.
 constexpr uint32_t MessageDestroy = 0x0002;
 constexpr uint32_t MessageSetFocus = 0x0007;
 constexpr uint32_t MessageKillFocus = 0x0008;

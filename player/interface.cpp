@@ -69,7 +69,7 @@ void OutputThread(void*) {
     }
 }
 
-// StopModule from its step 2 on: everything but the thread.
+// What StopModule does once the thread is gone: the device, the song and its heap go.
 void CleanUp() {
     ReleasePlayback();
     Playing.store(0, std::memory_order_release);

@@ -1,5 +1,5 @@
 // The two ways the player plays a module. The demo plays its own music
-// exactly as it always has, with every switch below on; real music sounds
+// with every switch below on, the way its show is timed to; real music sounds
 // the way its tracker plays it, and the way other players of the format play
 // it, with every switch off. Each switch is named for the behaviour it turns
 // on, where the demo's player parts from the tracker; the loaded song keeps

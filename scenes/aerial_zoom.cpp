@@ -3,8 +3,9 @@
 #include "platform/gl.h"
 
 #include "assets/textures.h"
-#include "scenes/fog_lighting.h"
-#include "scenes/plain_texture.h"
+#include "draw/fog_lighting.h"
+#include "draw/plain_texture.h"
+#include "draw/attrib_groups.h"
 
 float SceneDepth = 0.0f;
 
@@ -37,7 +38,7 @@ void DrawAerialFar(float depthOffset) {
     // Each picture fills the screen on every frame it is shown: sampled
     // plain, the same picture to the last pixel.
     StoreTexturePlainOnce(AerialRegionTexture);
-    glPushAttrib(0xFFFFF);
+    glPushAttrib(AllGL11AttribBits);
     glLoadIdentity();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glEnable(GL_BLEND);
@@ -61,7 +62,7 @@ void DrawAerialFar(float depthOffset) {
 
 void DrawAerialNear(float depthOffset, int level) {
     StoreTexturePlainOnce(level == 2 ? AerialStreetsTexture : AerialDistrictTexture);
-    glPushAttrib(0xFFFFF);
+    glPushAttrib(AllGL11AttribBits);
     glLoadIdentity();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glEnable(GL_BLEND);

@@ -3,7 +3,8 @@
 #include "platform/gl.h"
 
 #include "assets/textures.h"
-#include "scenes/facing_quad.h"
+#include "draw/facing_quad.h"
+#include "draw/attrib_groups.h"
 
 // Each slot steps every sixth call; the starting countdowns put neighbours
 // out of step (slot 6 steps on its first call, slot 4 on its second, ...).
@@ -21,7 +22,7 @@ const TextureId* const WalkFrameTextures[6] = {&WalkFrameTexture1, &WalkFrameTex
 } // namespace
 
 void DrawFilmStrip(float) {
-    glPushAttrib(0xFFFFF);
+    glPushAttrib(AllGL11AttribBits);
     glLoadIdentity();
     // The blend function is the caller's: in the show the scroller's
     // additive one, so the black round the figure adds nothing.

@@ -5,12 +5,16 @@
 #include <cmath>
 
 #include "assets/textures.h"
-#include "scenes/plain_texture.h"
+#include "draw/plain_texture.h"
 #include "scenes/aerial_zoom.h"
-#include "scenes/fog_lighting.h"
+#include "draw/fog_lighting.h"
 #include "scenes/point_field.h"
 #include "scenes/rickshaw.h"
 #include "scenes/tile_curtain.h"
+#include "draw/attrib_groups.h"
+
+// The drifting spheres keep their turns in the curtain's TwistAngles.
+static_assert(TileSlots > PointCount);
 
 float GlobeFrames = 0;
 float GlobeSpin = 0;
@@ -62,7 +66,7 @@ void DrawGlobeScene() {
     GlobeFrames += 1;
 
     glLoadIdentity();
-    glPushAttrib(0xFFFFF);
+    glPushAttrib(AllGL11AttribBits);
     glPushMatrix();
     glEnable(GL_DEPTH_TEST);
     // Set under the identity: the light stays 5 units to the viewer's right.

@@ -3,7 +3,8 @@
 #include "platform/gl.h"
 
 #include "assets/textures.h"
-#include "scenes/facing_quad.h"
+#include "draw/facing_quad.h"
+#include "draw/attrib_groups.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void DrawHeadGrid(float depth) {
     // Outside the bracket on purpose: from the next frame on the screen is
     // cleared to dark purple behind the poster.
     glClearColor(0.1f, 0.0f, 0.1f, 0.9f);
-    glPushAttrib(0xFFFFF);
+    glPushAttrib(AllGL11AttribBits);
     glShadeModel(GL_SMOOTH);
     glLoadIdentity();
     glEnable(GL_BLEND);
@@ -54,7 +55,7 @@ void DrawHeadGrid(float depth) {
     glBindTexture(GL_TEXTURE_2D, HeadSilhouetteTexture);
     for (const HeadTile& tile : HeadTiles) {
         // The square opaque in plain colour (texture 0 holds no picture)...
-        glPushAttrib(0xFFFFF);
+        glPushAttrib(AllGL11AttribBits);
         glDisable(GL_BLEND);
         glBindTexture(GL_TEXTURE_2D, 0);
         glColor4fv(tile.square);
@@ -62,7 +63,7 @@ void DrawHeadGrid(float depth) {
         glPopAttrib();
         // ...then the silhouette added on top: white takes the head colour,
         // black adds nothing.
-        glPushAttrib(0xFFFFF);
+        glPushAttrib(AllGL11AttribBits);
         glEnable(GL_BLEND);
         glColor4fv(tile.head);
         DrawHeadTileQuad(tile.x, tile.y, depth);

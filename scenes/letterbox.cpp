@@ -2,6 +2,8 @@
 
 #include "platform/gl.h"
 
+#include "draw/attrib_groups.h"
+
 float LetterboxOffset = 3.0f;
 
 namespace {
@@ -31,7 +33,7 @@ void DrawLetterbox(int mode) {
     if (mode == 1 && LetterboxOffset > 3.0f)
         LetterboxOffset = static_cast<float>(LetterboxOffset - 0.02);
 
-    glPushAttrib(0xFFFFF);
+    glPushAttrib(AllGL11AttribBits);
     glLoadIdentity();
     glEnable(GL_DEPTH_TEST);
     // Equal depth passes: the last frame of the middle part draws the bars a

@@ -3,31 +3,32 @@
 #include "platform/gl.h"
 
 #include "assets/textures.h"
+#include "draw/attrib_groups.h"
 
 void DrawLogo(float variant) {
-    glPushAttrib(0xFFFFF);
+    glPushAttrib(AllGL11AttribBits);
     glLoadIdentity();
 
     // The quads keep these sizes whatever the pictures' shapes: every logo is
     // stretched to the same small banner, the wide chrome one to twice that,
     // and the doodle to a square. Any other variant draws a quad of no size.
     float b = 0.0f, c = 0.0f;
-    if (variant == 0) {
+    if (variant == SunburstLogo) {
         glBindTexture(GL_TEXTURE_2D, LogoSunburstTexture);
         b = 0.25f, c = 0.2f;
-    } else if (variant == 1) {
+    } else if (variant == ChromeLogo) {
         glBindTexture(GL_TEXTURE_2D, LogoChromeTexture);
         b = 0.5f, c = 0.2f;
-    } else if (variant == 2) {
+    } else if (variant == DoodleBadge) {
         glBindTexture(GL_TEXTURE_2D, DoodleBadgeTexture);
         b = 0.25f, c = 0.25f;
-    } else if (variant == 3) {
+    } else if (variant == SteelLogo) {
         glBindTexture(GL_TEXTURE_2D, LogoSteelTexture);
         b = 0.25f, c = 0.2f;
-    } else if (variant == 4) {
+    } else if (variant == GothicLogo) {
         glBindTexture(GL_TEXTURE_2D, LogoGothicTexture);
         b = 0.25f, c = 0.2f;
-    } else if (variant == 5) {
+    } else if (variant == GreenCodeLogo) {
         glBindTexture(GL_TEXTURE_2D, LogoGreenCodeTexture);
         b = 0.25f, c = 0.2f;
     }

@@ -3,11 +3,12 @@
 #include "platform/gl.h"
 
 #include "scenes/rickshaw.h"
+#include "draw/attrib_groups.h"
 
 float SpiralSpin = 0;
 
 void DrawPointSpiral() {
-    glPushAttrib(0xFFFFF);
+    glPushAttrib(AllGL11AttribBits);
     glLoadIdentity();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     // Name 0 never holds a picture: plain white dots.
@@ -16,7 +17,7 @@ void DrawPointSpiral() {
         for (int i = 1; i <= 20; ++i) {
             glPushMatrix();
             // Integer divisions: 50 places on one slanted line, from
-            // (-10, -10) at the taxi's depth to (-24, -10) 74 units behind it.
+            // (-10, -10) at the rickshaw's depth to (-24, -10) 74 units behind it.
             glTranslatef(static_cast<float>(-10 - j / 10), -10.0f,
                          static_cast<float>(-(j / 2)) - VehicleDepth);
             glBegin(GL_POINTS);

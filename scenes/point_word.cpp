@@ -3,6 +3,7 @@
 #include "platform/gl.h"
 
 #include "platform/random.h"
+#include "draw/attrib_groups.h"
 
 float WordSpin = 0;
 
@@ -42,7 +43,7 @@ bool PointWordSampleLit(float x, float y) {
 }
 
 void DrawPointWord() {
-    glPushAttrib(0xFFFFF);
+    glPushAttrib(AllGL11AttribBits);
     glLoadIdentity();
     glColor4f(0.9f, 1.0f, 0.6f, 1.0f);
     glBindTexture(GL_TEXTURE_2D, 0);

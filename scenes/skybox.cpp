@@ -3,7 +3,7 @@
 #include "platform/gl.h"
 
 #include "assets/textures.h"
-#include "scenes/plain_texture.h"
+#include "draw/plain_texture.h"
 
 namespace {
 

@@ -3,8 +3,9 @@
 #include "platform/gl.h"
 
 #include "assets/textures.h"
-#include "scenes/plain_texture.h"
+#include "draw/plain_texture.h"
 #include "platform/random.h"
+#include "draw/attrib_groups.h"
 
 SmokePuff SmokePuffs[SmokePuffCount + 1];
 
@@ -19,7 +20,7 @@ void ResetSmokePuffs() {
 }
 
 void DrawSmokePuffs() {
-    glPushAttrib(0xFFFFF);
+    glPushAttrib(AllGL11AttribBits);
     glShadeModel(GL_SMOOTH);
     glLoadIdentity();
     glEnable(GL_BLEND);

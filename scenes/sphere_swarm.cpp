@@ -3,7 +3,7 @@
 #include "platform/gl.h"
 
 #include "assets/textures.h"
-#include "scenes/fog_lighting.h"
+#include "draw/fog_lighting.h"
 #include "scenes/point_field.h"
 
 float FieldSpeed = 0.01f;

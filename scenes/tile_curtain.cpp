@@ -3,7 +3,8 @@
 #include "platform/gl.h"
 
 #include "scenes/sphere_swarm.h"
-#include "scenes/facing_quad.h"
+#include "draw/facing_quad.h"
+#include "draw/attrib_groups.h"
 
 float TileX[TileSlots];
 float TileY[TileSlots];
@@ -34,7 +35,7 @@ void ResetTileCurtain() {
 }
 
 void DrawTileCurtain() {
-    glPushAttrib(0xFFFFF);
+    glPushAttrib(AllGL11AttribBits);
     glLoadIdentity();
     glFogf(GL_FOG_DENSITY, 0.0f);
     // Texture name 0 never holds a picture: the tiles are plain, near white.

@@ -6,7 +6,8 @@
 #include <initializer_list>
 
 #include "assets/textures.h"
-#include "scenes/plain_texture.h"
+#include "draw/plain_texture.h"
+#include "draw/attrib_groups.h"
 
 float* TubeVertexBuffer = nullptr;
 float TunnelPhase = 0.0f;
@@ -106,7 +107,7 @@ void DrawTunnel(int withGlow) {
         // One path point nearer per call, settling two units in front.
         GlowIndex -= 1;
         if (GlowIndex <= 1) GlowIndex = 2;
-        glPushAttrib(0xFFFFF);
+        glPushAttrib(AllGL11AttribBits);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
         glDisable(GL_DEPTH_TEST);

@@ -3,9 +3,9 @@
 #include "platform/gl.h"
 
 #include "assets/textures.h"
-#include "scenes/plain_texture.h"
-#include "text/demo_stage.h"
-#include "scenes/facing_quad.h"
+#include "draw/plain_texture.h"
+#include "draw/facing_quad.h"
+#include "draw/attrib_groups.h"
 
 namespace {
 
@@ -28,13 +28,12 @@ const TextureId* FindGlyphTexture(char character) {
 
 } // namespace
 
+float TextLineColour[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+bool StoreGlyphsPlain = false;
+
 void DrawGlyphTile(char character, float x, float y, float z) {
     if (const TextureId* glyph = FindGlyphTexture(character)) {
-        // From the music on, big letters (the scroller, the titles) fill much
-        // of the screen: each glyph is then sampled plain, the same picture.
-        // The console has time to spare, and its first frame is the one the
-        // start-up hurries to, so it leaves them as they are.
-        if (DemoStage != 1) StoreTexturePlainOnce(*glyph);
+        if (StoreGlyphsPlain) StoreTexturePlainOnce(*glyph);
         glBindTexture(GL_TEXTURE_2D, *glyph);
     }
     glTranslated(x, y, z);
@@ -58,22 +57,14 @@ float GlyphDepthZ(float depth) {
 }
 
 void DrawTextLine(const char* text, float column, float row, float depth) {
-    glPushAttrib(0xFFFFF);
+    glPushAttrib(AllGL11AttribBits);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glEnable(GL_BLEND);
     glPushMatrix();
     for (int i = 0;; ++i) {
         glLoadIdentity();
-        // Read on every character: the console and the closing error screen
-        // are green (dim while the console fades out), the music scenes white.
-        if (DemoStage == 1 || DemoStage == 4) {
-            if (ConsoleStep == 8)
-                glColor4f(0.0f, 0.1f, 0.0f, 1.0f);
-            else
-                glColor4f(0.0f, 1.0f, 0.0f, 1.0f);
-        } else {
-            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-        }
+        // Set again for every character.
+        glColor4f(TextLineColour[0], TextLineColour[1], TextLineColour[2], TextLineColour[3]);
         DrawGlyphTile(text[i], GlyphColumnX(i, column), GlyphRowY(row), GlyphDepthZ(depth));
         if (text[i] == 0) break;
     }

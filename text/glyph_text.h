@@ -3,15 +3,22 @@
 // The picture font: every character is a 2 x 2 square textured with that
 // character's picture and blended additively, so only the light strokes show.
 
+// What the show hands the font as its stage changes (app/demo_stage.h): the
+// colour static lines are printed in (green at start), and whether each glyph
+// is stored as plain texels before it is drawn (not at start).
+extern float TextLineColour[4];
+extern bool StoreGlyphsPlain;
+
 // Binds the character's glyph (characters without one keep the texture that is
-// bound), translates the current matrix by (x, y, z), turns it half round the
-// y axis and draws the square, which then faces the viewer one unit in front
-// of (x, y, z). The matrix is left translated and turned; sets no colour.
+// bound; the glyph is stored plain first while StoreGlyphsPlain is set),
+// translates the current matrix by (x, y, z), turns it half round the y axis
+// and draws the square, which then faces the viewer one unit in front of
+// (x, y, z). The matrix is left translated and turned; sets no colour.
 void DrawGlyphTile(char character, float x, float y, float z);
 
 // Prints a whole zero-terminated line on the console grid, the terminating
-// zero included (it shows the blank tile). The colour follows DemoStage and
-// ConsoleStep. Leaves blending off and depth writes on for whoever draws next.
+// zero included (it shows the blank tile), in TextLineColour. Leaves blending
+// off and depth writes on for whoever draws next.
 void DrawTextLine(const char* text, float column, float row, float depth);
 
 // Where character i of a line at (column, row, depth) goes: the grid shared by

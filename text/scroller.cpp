@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "text/glyph_text.h"
+#include "draw/attrib_groups.h"
 
 ScrollerSlot ScrollerSlots[ScrollerSlotCount];
 float ScrollerDepth = 40.0f;
@@ -31,7 +32,7 @@ void DrawScroller() {
     glEnable(GL_BLEND);
     if (MessageLength <= 0) MessageLength = static_cast<int>(std::strlen(ScrollerMessage));
 
-    glPushAttrib(0xFFFFF);
+    glPushAttrib(AllGL11AttribBits);
     glPushMatrix();
     for (ScrollerSlot& slot : ScrollerSlots) {
         glLoadIdentity();

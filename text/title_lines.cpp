@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "platform/random.h"
-#include "scenes/fog_lighting.h"
+#include "draw/fog_lighting.h"
 #include "text/glyph_text.h"
+#include "draw/attrib_groups.h"
 
 float TitleDepth = -1001.0f;
 char TitleTextMemo[TitleMemoLength] = {};
@@ -74,7 +75,7 @@ void DrawWobblyWord(const char* text, float depth, float, float xOffset, float y
     const int half = length / 2;
     for (int i = 0; i <= length; ++i) {
         glLoadIdentity();
-        glPushAttrib(0xFFFFF);
+        glPushAttrib(AllGL11AttribBits);
         glPushMatrix();
         // The tilt also swings the letter along an arc about the centre.
         glRotated(NextRandom() % 25, 0, 0, 1);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "text/glyph_text.h"
+#include "draw/attrib_groups.h"
 
 int TypingCursor = 0;
 int TypingTick = 0;
@@ -13,7 +14,7 @@ void DrawTypedLine(const char* text, float column, float row, float depth) {
     const int length = static_cast<int>(std::strlen(text));
     if (TypingCursor == 0) TypingCursor = length - 1;
 
-    glPushAttrib(0xFFFFF);
+    glPushAttrib(AllGL11AttribBits);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glEnable(GL_BLEND);
     glLoadIdentity();

@@ -18,7 +18,7 @@ int64_t ReadStepsSinceOrigin() {
 }
 
 uint32_t ReadSystemTick() {
-    // Each step is 15.625 ms; the product is rounded down like the old timer's count.
+    // Each step is 15.625 ms; the product is rounded down to whole milliseconds.
     return static_cast<uint32_t>(ReadStepsSinceOrigin() * 1000 / 64);
 }
 

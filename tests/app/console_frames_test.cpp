@@ -13,7 +13,7 @@
 #include "player/interface.h"
 #include "platform/window.h"
 #include "tests/support/gl_test_context.h"
-#include "text/demo_stage.h"
+#include "app/demo_stage.h"
 #include "text/typed_text.h"
 
 namespace {
@@ -76,8 +76,8 @@ class ConsoleFramesTest : public testing::Test {
         SetTickSource(&VirtualClock);
         SetMessageSource(NextMessage);
         FrameLoopWatchers = {nullptr, CountDrawnFrame};
-        DemoStage = 1;
-        ConsoleStep = -3;
+        SetDemoStage(ConsoleStage);
+        SetConsoleStep(-3);
         TypingCursor = 0;
         TypingTick = 0;
         BurstAt = 0;

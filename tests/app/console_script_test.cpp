@@ -14,7 +14,7 @@
 #include "player/interface.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/text/tile_feedback.h"
-#include "text/demo_stage.h"
+#include "app/demo_stage.h"
 #include "text/typed_text.h"
 
 namespace {
@@ -35,8 +35,8 @@ struct ConsoleRun {
 // Plays the console from its first step as the frame loop does, one call per
 // drawn frame while DemoStage is 1, with a safety stop.
 ConsoleRun PlayConsole() {
-    DemoStage = 1;
-    ConsoleStep = -3;
+    SetDemoStage(ConsoleStage);
+    SetConsoleStep(-3);
     TypingCursor = 0;
     TypingTick = 0;
     SetDemoProjection();
@@ -64,8 +64,8 @@ class ConsoleScriptTest : public testing::Test {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_TRUE(OpenTestGlContext()) << TestGlContextError();
         run = new ConsoleRun(PlayConsole());
-        DemoStage = 1;
-        ConsoleStep = -3;
+        SetDemoStage(ConsoleStage);
+        SetConsoleStep(-3);
     }
     static void TearDownTestSuite() {
         StopModule();

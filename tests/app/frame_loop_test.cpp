@@ -13,7 +13,7 @@
 #include "app/song_position.h"
 #include "platform/tick.h"
 #include "tests/support/test_window.h"
-#include "text/demo_stage.h"
+#include "app/demo_stage.h"
 
 // Rendering errors queued by a test. Mesa keeps a single error flag, so two
 // errors can never be queued for real; this stands in for glGetError in the
@@ -235,13 +235,13 @@ uint32_t NextPosition() {
 TEST_F(FrameLoop, OrderTwentySevenEndsTheShowAfterItsFrameIsSwapped) {
     Positions = {26u << 16 | 63, 27u << 16 | 0, 28u << 16 | 0};
     SongPositionSource = NextPosition;
-    DemoStage = 0;
+    SetDemoStage(MusicStage);
     SongPositionWatcher = [](int order, int row) { Log.push_back("read " + std::to_string(order) + ":" + std::to_string(row)); };
     WindowMessage last = RunFrameLoop(context.deviceContext);
     SongPositionWatcher = nullptr;
     SongPositionSource = nullptr;
     const int stage = DemoStage;
-    DemoStage = 1;
+    SetDemoStage(ConsoleStage);
     EXPECT_EQ(Log, (std::vector<std::string>{"tick 1000", "first pass", "read 26:63", "draw", "swap",
                                              "wait 1000", "tick 1016", "read 27:0", "draw", "swap",
                                              "wait 1016"}));

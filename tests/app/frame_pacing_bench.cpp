@@ -13,7 +13,7 @@
 #include "app/demo_window.h"
 #include "app/frame_loop.h"
 #include "platform/tick.h"
-#include "text/demo_stage.h"
+#include "app/demo_stage.h"
 #include "tests/support/x_display.h"
 
 namespace {
@@ -79,8 +79,8 @@ void RunLoop(benchmark::State& state, bool spinning, bool console) {
         FrameLoopWatchers = {nullptr, CountFrame};
         // Stage 2 is no stage of the show: nothing but the loop's own clear,
         // flush, swap and wait. Stage 1 runs the console intro on every frame.
-        DemoStage = console ? 1 : 2;
-        ConsoleStep = -3;
+        SetDemoStage(console ? 1 : 2);
+        SetConsoleStep(-3);
         SetTickSource(spinning ? &SpinningTick : nullptr);
         double cpu = CpuSeconds();
         double wall = WallSeconds();

@@ -21,7 +21,7 @@
 #include "player/interface.h"
 #include "player/offline.h"
 #include "tests/support/gl_test_context.h"
-#include "text/demo_stage.h"
+#include "app/demo_stage.h"
 #include "text/typed_text.h"
 
 namespace {
@@ -88,8 +88,8 @@ TEST(MusicStart, TheSongStartsAfterTheConsoleAndItsPositionAdvancesOrderByOrder)
     SetTickSource(&PacedClock);
     FrameLoopWatchers = {nullptr, CountDrawnFrame};
     SongPositionWatcher = WatchSongPosition;
-    DemoStage = 1;
-    ConsoleStep = -3;
+    SetDemoStage(ConsoleStage);
+    SetConsoleStep(-3);
     TypingCursor = 0;
     TypingTick = 0;
     // Orders 0 and 1 last 7.68 s each; order 2 is heard after about 15.7 s,

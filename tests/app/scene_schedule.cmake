@@ -2,7 +2,7 @@
 # with the scenes): once with the build's own addresses and once with others,
 # to see the invitation carry whatever the build was given.
 if(NOT ALEFEST_PLAYER_ONLY AND TARGET test_support)
-  set(schedule_sources ${CMAKE_SOURCE_DIR}/app/scene_schedule.cpp ${CMAKE_SOURCE_DIR}/text/demo_stage.cpp
+  set(schedule_sources ${CMAKE_SOURCE_DIR}/app/scene_schedule.cpp ${CMAKE_SOURCE_DIR}/app/demo_stage.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/scene_schedule_calls.cpp)
   add_executable(app_scene_schedule_test ${schedule_sources})
   target_link_libraries(app_scene_schedule_test PRIVATE test_support build_settings GTest::gtest_main)

@@ -30,7 +30,7 @@
 #include "scenes/tile_curtain.h"
 #include "scenes/tunnel.h"
 #include "tests/support/gl_test_context.h"
-#include "text/demo_stage.h"
+#include "app/demo_stage.h"
 #include "text/glyph_text.h"
 #include "text/scroller.h"
 #include "text/title_lines.h"
@@ -85,6 +85,9 @@ void DrawWobblyWord(const char* text, float depth, float resetMode, float xOffse
 void DrawTextLine(const char* text, float column, float row, float depth) {
     Log("line '" + std::string(text) + "' " + Number(column) + " " + Number(row) + " " + Number(depth));
 }
+// What the stage hands the picture font.
+float TextLineColour[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+bool StoreGlyphsPlain = false;
 
 namespace {
 
@@ -99,7 +102,7 @@ class Schedule : public testing::Test {
         CurtainBreakup = 0;
         InviteScroll = 0;
         ListSlide = 38.0f;
-        DemoStage = 0;
+        SetDemoStage(MusicStage);
     }
     static std::vector<std::string> Frame(int order, int row) {
         Calls.clear();
@@ -255,12 +258,12 @@ TEST_F(Schedule, TheNameMovesAwayAndComesBackInOrderThree) {
     EXPECT_EQ(Frame(2, 40)[2], "line 'alefest one ' -5 0 -3");
 }
 
-TEST_F(Schedule, TheRickshawsLastRowsBreakTheCurtainAndTheGlobeBringsTheTaxiBack) {
+TEST_F(Schedule, TheRickshawsLastRowsBreakTheCurtainAndTheGlobeBringsTheRickshawBack) {
     Frame(7, 30);
     EXPECT_EQ(CurtainBreakup, 0);
     Frame(7, 31);
     EXPECT_EQ(CurtainBreakup, 1.0f);
-    // The taxi left far ahead; from row 46 on it climbs back while it is 0 or less.
+    // The rickshaw left far ahead; from row 46 on it climbs back while it is 0 or less.
     VehicleDepth = -3.5f;
     std::vector<float> depth;
     for (int frame = 0; frame < 3; ++frame) {
@@ -406,53 +409,77 @@ std::string WithoutWww(const std::string& address) {
     return address.rfind("www.", 0) == 0 ? address.substr(4) : address;
 }
 
-TEST_F(Schedule, TheInvitationLinesAreTheShowsTextWithTheBuildTimeAddresses) {
-    const std::vector<std::pair<int, std::string>> expected = {
-        {12, " "},
-        {14, "hope you all be present on that day. "},
-        {16, "this alefest will be dedicated to "},
-        {18, "non demoscene people who nicely support us "},
-        {20, "during our intensive effort to release "},
-        {22, "nice prods !!!"},
-        {24, "so invite them please :)  "},
-        {26, " "},
-        {28, "to join and get the final date:  "},
-        {30, ""},
-        {32, "simply put your dates on doodle "},
-        {34, WithoutWww(PollAddress) + " "},
-        {36, "it is in your clipboard, just past it ! "},
-        {38, std::string("or spam me on ") + ContactAddress},
-        {40, std::string("or check #vortak topic on ") + ChatNetworkHost + " "},
-        {42, " "},
-        {44, "greetz goes to you all from #vortak "},
-        {46, "especially to skypers"},
-        {48, "   for the help about the name ! "},
-        {50, "q77, brunelo, vaskor, ostrin "},
-        {52, " "},
-        {54, "   code design gfx music     by r4av/drift "},
-        {56, "   see you soon               "},
+// The invitation as the schedule draws it, read back from its text-line
+// calls: from the top, one line every other row from k = 12 to k = 56, with
+// the show's own words and the addresses the build was configured with, each
+// in characters the picture font has.
+TEST_F(Schedule, TheInvitationDrawnIsTheShowsTextWithTheBuildTimeAddresses) {
+    const std::vector<std::string> words = {
+        " ",
+        "hope you all be present on that day. ",
+        "this alefest will be dedicated to ",
+        "non demoscene people who nicely support us ",
+        "during our intensive effort to release ",
+        "nice prods !!!",
+        "so invite them please :)  ",
+        " ",
+        "to join and get the final date:  ",
+        "",
+        "simply put your dates on doodle ",
+        WithoutWww(PollAddress) + " ",
+        "it is in your clipboard, just past it ! ",
+        std::string("or spam me on ") + ContactAddress,
+        std::string("or check #vortak topic on ") + ChatNetworkHost + " ",
+        " ",
+        "greetz goes to you all from #vortak ",
+        "especially to skypers",
+        "   for the help about the name ! ",
+        "q77, brunelo, vaskor, ostrin ",
+        " ",
+        "   code design gfx music     by r4av/drift ",
+        "   see you soon               ",
     };
-    ASSERT_EQ(expected.size(), static_cast<size_t>(InvitationLineCount));
-    for (int i = 0; i < InvitationLineCount; ++i) {
-        EXPECT_EQ(InvitationLines[i].k, expected[i].first) << i;
-        EXPECT_EQ(std::string(InvitationLines[i].text), expected[i].second) << i;
+    // With the scroll at 52 every line is on or below row 40, so all are drawn.
+    InviteScroll = 52.0f;
+    const Calls_ calls = Frame(15, 0);
+    std::vector<std::string> texts;
+    std::vector<int> ks;
+    for (const std::string& call : calls) {
+        if (call.rfind("line '", 0) != 0) continue;
+        const size_t close = call.rfind("' ");
+        ASSERT_NE(close, std::string::npos) << call;
+        texts.push_back(call.substr(6, close - 6));
+        float column = 0, row = 0, depth = 0;
+        ASSERT_EQ(std::sscanf(call.c_str() + close + 2, "%f %f %f", &column, &row, &depth), 3)
+            << call;
+        EXPECT_EQ(column, -19.0f) << call;
+        EXPECT_EQ(depth, -10.0f) << call;
+        ks.push_back(static_cast<int>(std::lround(52.0f - row)));
+    }
+    ASSERT_EQ(texts.size(), words.size());
+    for (size_t i = 0; i < words.size(); ++i) {
+        EXPECT_EQ(ks[i], 12 + 2 * static_cast<int>(i)) << "line " << i;
+        EXPECT_EQ(texts[i], words[i]) << "line " << i;
+        const std::string font = "abcdefghijklmnopqrstuvwxyz0123456789 .()!?:=+-_\"'@,<>*\\/%#";
+        EXPECT_EQ(texts[i].find_first_not_of(font), std::string::npos)
+            << "line " << i << " has a character the font has no picture for: " << texts[i];
     }
 #ifdef EXPECTED_POLL_LINE
     // This binary is built with addresses of its own; the lines carry them.
-    EXPECT_EQ(std::string(InvitationLines[11].text), EXPECTED_POLL_LINE);
-    EXPECT_EQ(std::string(InvitationLines[13].text), EXPECTED_CONTACT_LINE);
-    EXPECT_EQ(std::string(InvitationLines[14].text),
-              std::string("or check #vortak topic on ") + EXPECTED_CHAT_HOST + " ");
+    ASSERT_GE(texts.size(), 15u);
+    EXPECT_EQ(texts[11], EXPECTED_POLL_LINE);
+    EXPECT_EQ(texts[13], EXPECTED_CONTACT_LINE);
+    EXPECT_EQ(texts[14], std::string("or check #vortak topic on ") + EXPECTED_CHAT_HOST + " ");
 #endif
 }
 
 TEST_F(Schedule, TheErrorScreenTurnsTheStageAndOrderTwentySevenQuits) {
-    DemoStage = 0;
+    SetDemoStage(MusicStage);
     Frame(25, 10);
     EXPECT_EQ(DemoStage, 0);
     Frame(26, 0);
     EXPECT_EQ(DemoStage, 4);
-    DemoStage = 0;
+    SetDemoStage(MusicStage);
     Frame(26, 40);
     EXPECT_EQ(DemoStage, 4) << "set again on every frame of the order";
     EXPECT_EQ(QuitFlag, 0);

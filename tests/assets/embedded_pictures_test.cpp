@@ -1,5 +1,5 @@
 // The embedded pictures, decoded on the CPU: sizes, format, and the
-// properties the scenes rely on (tiling panels, the taxi's mask, the font).
+// properties the scenes rely on (tiling panels, the rickshaw's mask, the font).
 #include <SOIL/SOIL.h>
 #include <gtest/gtest.h>
 
@@ -325,23 +325,23 @@ TEST(EmbeddedPictures, SmokeIsASoftPuffThatFadesOutBeforeTheBorder) {
     EXPECT_LT(lit, d.width * d.height * 6 / 10) << "fills its square";
 }
 
-TEST(EmbeddedPictures, TaxiMaskCoversExactlyTheTaxi) {
-    Decoded taxi = Decode("Rickshaw.jpg"), mask = Decode("RickshawMask.jpg");
-    ASSERT_EQ(taxi.width, mask.width);
-    ASSERT_EQ(taxi.height, mask.height);
-    int visibleOutside = 0, maskedBlack = 0, taxiPixels = 0;
-    for (int y = 0; y < taxi.height; ++y)
-        for (int x = 0; x < taxi.width; ++x) {
+TEST(EmbeddedPictures, RickshawMaskCoversExactlyTheRickshaw) {
+    Decoded rickshaw = Decode("Rickshaw.jpg"), mask = Decode("RickshawMask.jpg");
+    ASSERT_EQ(rickshaw.width, mask.width);
+    ASSERT_EQ(rickshaw.height, mask.height);
+    int visibleOutside = 0, maskedBlack = 0, rickshawPixels = 0;
+    for (int y = 0; y < rickshaw.height; ++y)
+        for (int x = 0; x < rickshaw.width; ++x) {
             bool inMask = mask.Luma(x, y) < 128;
-            taxiPixels += inMask;
+            rickshawPixels += inMask;
             // where the mask lets the scene through, the colour picture must add nothing
-            if (!inMask && mask.Luma(x, y) > 230 && taxi.Max(x, y) > 40) ++visibleOutside;
-            // where the mask blacks the scene out, the taxi must be there to fill the hole
-            if (inMask && mask.Luma(x, y) < 20 && taxi.Max(x, y) < 10) ++maskedBlack;
+            if (!inMask && mask.Luma(x, y) > 230 && rickshaw.Max(x, y) > 40) ++visibleOutside;
+            // where the mask blacks the scene out, the rickshaw must be there to fill the hole
+            if (inMask && mask.Luma(x, y) < 20 && rickshaw.Max(x, y) < 10) ++maskedBlack;
         }
-    EXPECT_GT(taxiPixels, taxi.width * taxi.height / 4);
-    EXPECT_LT(visibleOutside, taxiPixels / 200);
-    EXPECT_LT(maskedBlack, taxiPixels / 50);
+    EXPECT_GT(rickshawPixels, rickshaw.width * rickshaw.height / 4);
+    EXPECT_LT(visibleOutside, rickshawPixels / 200);
+    EXPECT_LT(maskedBlack, rickshawPixels / 50);
 }
 
 TEST(EmbeddedBlobs, TheTableNamesEveryFileOnceAndFindsThemByName) {

@@ -84,7 +84,8 @@ int CountStrayWindowEvents(SDL_Window* own) {
     return stray;
 }
 
-// Start-up steps 5 and 7 and the render state, in a context of their own,
+// The start-up's two texture groups (the scenes', then the picture font's)
+// and the render state, in a context of their own,
 // with every texture read back.
 StartUp RunStartUp(bool refuseSharing, int workers) {
     StartUp run;

@@ -23,7 +23,8 @@ class StartedTextures : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(OpenTestGlContext()) << TestGlContextError();
-        // start-up steps 5 and 7, then the render state the loop starts from
+        // the scene and glyph groups as start-up makes them, then the render
+        // state the loop starts from
         CreateSceneTextures();
         LoadGlyphTextures();
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &BoundAfterGlyphs);
@@ -192,10 +193,10 @@ TEST_F(StartedTextures, BytesThatDoNotDecodeGiveTextureZeroAndAPlainQuad) {
     EXPECT_NE(DrawQuadWith(GlowBallTexture, 0.2f, 0.6f, 1.0f), 0x3399FFu);
 }
 
-// The taxi scene's two passes: the mask multiplies the frame, then the colour
-// picture is added. Around the taxi the scene must stay as it was, and inside
+// The rickshaw scene's two passes: the mask multiplies the frame, then the colour
+// picture is added. Around the rickshaw the scene must stay as it was, and inside
 // it nothing of the scene may show through.
-TEST_F(StartedTextures, TaxiCutOutKeepsTheSceneAroundTheTaxi) {
+TEST_F(StartedTextures, RickshawCutOutKeepsTheSceneAroundTheRickshaw) {
     glClearColor(0.2f, 0.4f, 0.8f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_BLEND);
@@ -205,8 +206,8 @@ TEST_F(StartedTextures, TaxiCutOutKeepsTheSceneAroundTheTaxi) {
     DrawMiddleQuad(RickshawTexture, 1, 1, 1);
     glDisable(GL_BLEND);
     TestFrame frame = ReadTestFrame();
-    WriteTestFramePng(frame, TestOutputPath("taxi-cut-out.png"));
-    // picture pixel (x, y) of the 277 x 360 taxi, as placed on the quad
+    WriteTestFramePng(frame, TestOutputPath("rickshaw-cut-out.png"));
+    // picture pixel (x, y) of the 277 x 360 rickshaw, as placed on the quad
     auto at = [&](int x, int y) {
         return TestFramePixel(frame, 256 + x * 512 / 277, 192 + y * 384 / 360) >> 8;
     };

@@ -17,6 +17,7 @@
 #include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/text/tile_feedback.h"
+#include "tests/support/render_state.h"
 
 namespace {
 
@@ -136,37 +137,12 @@ TEST_F(AerialZoomTest, EachRoutineLeavesBlendingOffAndTheRestAsFound) {
                 glBindTexture(GL_TEXTURE_2D, 555);
                 glLoadIdentity();
                 glTranslatef(1, 2, 3);
+                RenderState expected = CaptureRenderState();
                 Draw(routine);
 
-                EXPECT_FALSE(glIsEnabled(GL_BLEND));
-                EXPECT_EQ(glIsEnabled(GL_FOG) == GL_TRUE, fog);
-                GLint source = 0, destination = 0, texture = 0, attribs = -1, matrices = 0;
-                glGetIntegerv(GL_BLEND_SRC, &source);
-                glGetIntegerv(GL_BLEND_DST, &destination);
-                glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-                glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attribs);
-                glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &matrices);
-                EXPECT_EQ(source, GL_ONE);
-                EXPECT_EQ(destination, GL_ZERO);
-                EXPECT_EQ(texture, 555);
-                EXPECT_EQ(attribs, 0);
-                EXPECT_EQ(matrices, 1);
-                GLfloat density = 0, start = 0, end = 0, colour[4], fogColour[4], m[16];
-                glGetFloatv(GL_FOG_DENSITY, &density);
-                glGetFloatv(GL_FOG_START, &start);
-                glGetFloatv(GL_FOG_END, &end);
-                glGetFloatv(GL_FOG_COLOR, fogColour);
-                glGetFloatv(GL_CURRENT_COLOR, colour);
-                glGetFloatv(GL_MODELVIEW_MATRIX, m);
-                EXPECT_EQ(density, 0.3f);
-                EXPECT_EQ(start, 2.0f);
-                EXPECT_EQ(end, 9.0f);
-                for (int i = 0; i < 4; ++i)
-                    EXPECT_NEAR(fogColour[i], oddFog[i], 1e-6);
-                EXPECT_NEAR(colour[0], 0.2f, 1e-6);
-                EXPECT_NEAR(colour[3], 0.5f, 1e-6);
-                for (int i = 0; i < 16; ++i)
-                    EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << "element " << i;
+                expected.blend = false;
+                expected.modelview = IdentityMatrix();
+                EXPECT_EQ(RenderStateChanges(expected, CaptureRenderState()), "");
             }
         }
     }

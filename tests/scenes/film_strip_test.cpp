@@ -14,6 +14,7 @@
 #include "scenes/film_strip.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/text/tile_feedback.h"
+#include "tests/support/render_state.h"
 
 namespace {
 
@@ -158,26 +159,11 @@ TEST_F(FilmStripTest, LeavesEverythingAsFoundButTheIdentityMatrix) {
             glBindTexture(GL_TEXTURE_2D, 555);
             glLoadIdentity();
             glTranslatef(1, 2, 3);
+            RenderState expected = CaptureRenderState();
             DrawFilmStrip(0);
 
-            EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, blend);
-            EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST) == GL_TRUE, depthTest);
-            GLint source = 0, destination = 0, texture = 0, attribs = -1;
-            glGetIntegerv(GL_BLEND_SRC, &source);
-            glGetIntegerv(GL_BLEND_DST, &destination);
-            glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-            glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attribs);
-            EXPECT_EQ(source, GL_ONE);
-            EXPECT_EQ(destination, GL_ZERO);
-            EXPECT_EQ(texture, 555);
-            EXPECT_EQ(attribs, 0);
-            GLfloat colour[4], m[16];
-            glGetFloatv(GL_CURRENT_COLOR, colour);
-            glGetFloatv(GL_MODELVIEW_MATRIX, m);
-            EXPECT_NEAR(colour[0], 0.2f, 1e-6);
-            EXPECT_NEAR(colour[3], 0.5f, 1e-6);
-            for (int i = 0; i < 16; ++i)
-                EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << "element " << i;
+            expected.modelview = IdentityMatrix();
+            EXPECT_EQ(RenderStateChanges(expected, CaptureRenderState()), "");
         }
     }
     glDisable(GL_DEPTH_TEST);

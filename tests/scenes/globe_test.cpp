@@ -17,6 +17,7 @@
 #include "scenes/tile_curtain.h"
 #include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/render_state.h"
 
 namespace {
 
@@ -185,27 +186,15 @@ TEST_F(GlobeTest, DepthTestAndLightingEndOffBlendingAsFound) {
                 glFogf(GL_FOG_DENSITY, 0.25f);
                 glLoadIdentity();
                 glTranslatef(3, 2, 1);
+                RenderState expected = CaptureRenderState();
                 DrawGlobeScene();
-                EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-                EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
-                EXPECT_FALSE(glIsEnabled(GL_LIGHT1));
-                EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, blend);
-                GLint source = 0, destination = 0, bound = 0, stack = 0;
-                glGetIntegerv(GL_BLEND_SRC, &source);
-                glGetIntegerv(GL_BLEND_DST, &destination);
-                glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-                glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &stack);
-                EXPECT_EQ(source, GL_SRC_ALPHA);
-                EXPECT_EQ(destination, GL_ONE);
+                expected.depthTest = false;
+                expected.lighting = false;
+                expected.light1 = false;
                 // The spheres' picture is bound outside the bracket and stays.
-                EXPECT_EQ(static_cast<TextureId>(bound), GlowBallTexture);
-                EXPECT_EQ(stack, 1);
-                GLfloat density = 0, m[16] = {};
-                glGetFloatv(GL_FOG_DENSITY, &density);
-                glGetFloatv(GL_MODELVIEW_MATRIX, m);
-                EXPECT_FLOAT_EQ(density, 0.25f);
-                for (int i = 0; i < 16; ++i)
-                    EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << "identity, element " << i;
+                expected.texture = static_cast<GLint>(GlowBallTexture);
+                expected.modelview = IdentityMatrix();
+                EXPECT_EQ(RenderStateChanges(expected, CaptureRenderState()), "");
                 EXPECT_EQ(glGetError(), GL_NO_ERROR);
             }
         }

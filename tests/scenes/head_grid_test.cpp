@@ -15,6 +15,7 @@
 #include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/text/tile_feedback.h"
+#include "tests/support/render_state.h"
 
 namespace {
 
@@ -99,34 +100,13 @@ TEST_F(HeadGridTest, LeavesThePurpleClearColourAndTheDepthTestOnTheRestAsFound) 
             glBindTexture(GL_TEXTURE_2D, 555);
             glLoadIdentity();
             glTranslatef(1, 2, 3);
+            RenderState expected = CaptureRenderState();
             DrawHeadGrid(-4);
 
-            GLfloat clear[4], colour[4], density = 0, m[16];
-            glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-            glGetFloatv(GL_CURRENT_COLOR, colour);
-            glGetFloatv(GL_FOG_DENSITY, &density);
-            glGetFloatv(GL_MODELVIEW_MATRIX, m);
-            EXPECT_NEAR(clear[0], 0.1f, 1e-6);
-            EXPECT_EQ(clear[1], 0.0f);
-            EXPECT_NEAR(clear[2], 0.1f, 1e-6);
-            EXPECT_NEAR(clear[3], 0.9f, 1e-6);
-            EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-            EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, blend);
-            EXPECT_NEAR(colour[1], 0.3f, 1e-6);
-            EXPECT_EQ(density, 0.4f);
-            GLint source = 0, destination = 0, texture = 0, shade = 0, attribs = -1;
-            glGetIntegerv(GL_BLEND_SRC, &source);
-            glGetIntegerv(GL_BLEND_DST, &destination);
-            glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-            glGetIntegerv(GL_SHADE_MODEL, &shade);
-            glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attribs);
-            EXPECT_EQ(source, GL_SRC_ALPHA);
-            EXPECT_EQ(destination, GL_ONE);
-            EXPECT_EQ(texture, 555);
-            EXPECT_EQ(shade, GL_FLAT);
-            EXPECT_EQ(attribs, 0);
-            for (int i = 0; i < 16; ++i)
-                EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << "element " << i;
+            expected.clearColour = {0.1f, 0.0f, 0.1f, 0.9f};
+            expected.depthTest = true;
+            expected.modelview = IdentityMatrix();
+            EXPECT_EQ(RenderStateChanges(expected, CaptureRenderState()), "");
         }
     }
     glShadeModel(GL_SMOOTH);

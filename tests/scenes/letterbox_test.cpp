@@ -10,6 +10,7 @@
 #include "scenes/letterbox.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/text/tile_feedback.h"
+#include "tests/support/render_state.h"
 
 namespace {
 
@@ -135,29 +136,15 @@ TEST_F(LetterboxTest, LeavesTheIdentityAndDepthTestOffAndEverythingElseAsFound) 
         glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
         glBindTexture(GL_TEXTURE_2D, 77);
         glLoadMatrixf(std::vector<GLfloat>{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 5, 5, 5, 1}.data());
+        RenderState expected = CaptureRenderState();
+        ASSERT_TRUE(expected.texture2D);
+        ASSERT_EQ(expected.depthFunction, GL_LESS);
 
         DrawLetterbox(1);
 
-        EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-        EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, c.blend);
-        GLboolean depthWrites = GL_FALSE;
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
-        EXPECT_EQ(depthWrites == GL_TRUE, c.depthWrites);
-        GLint source = 0, bound = 0;
-        glGetIntegerv(GL_BLEND_SRC, &source);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-        EXPECT_EQ(source, GL_ONE);
-        EXPECT_EQ(bound, 77);
-        GLfloat colour[4], m[16];
-        glGetFloatv(GL_CURRENT_COLOR, colour);
-        EXPECT_EQ(colour[2], 0.75f);
-        glGetFloatv(GL_MODELVIEW_MATRIX, m);
-        for (int i = 0; i < 16; ++i)
-            EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << "element " << i;
-        EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
-        GLint depthFunction = 0;
-        glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
-        EXPECT_EQ(depthFunction, GL_LESS);
+        expected.depthTest = false;
+        expected.modelview = IdentityMatrix();
+        EXPECT_EQ(RenderStateChanges(expected, CaptureRenderState()), "");
         EXPECT_EQ(LetterboxOffset, 3.0f);
     }
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);

@@ -15,6 +15,7 @@
 #include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/text/tile_feedback.h"
+#include "tests/support/render_state.h"
 
 namespace {
 
@@ -209,18 +210,10 @@ TEST_F(LogoTest, LeavesTheIdentityAndEverythingElseAsFound) {
         glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
         glBindTexture(GL_TEXTURE_2D, 77);
         glLoadMatrixf(std::vector<GLfloat>{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 5, 5, 5, 1}.data());
+        RenderState expected = CaptureRenderState();
         DrawLogo(1);
-        EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST) == GL_TRUE, c.depthTest);
-        EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, c.blend);
-        GLint bound = 0;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-        EXPECT_EQ(bound, 77);
-        GLfloat colour[4], m[16];
-        glGetFloatv(GL_CURRENT_COLOR, colour);
-        EXPECT_EQ(colour[1], 0.5f);
-        glGetFloatv(GL_MODELVIEW_MATRIX, m);
-        for (int i = 0; i < 16; ++i)
-            EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << "element " << i;
+        expected.modelview = IdentityMatrix();
+        EXPECT_EQ(RenderStateChanges(expected, CaptureRenderState()), "");
     }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "platform/random.h"
-#include "scenes/fog_lighting.h"
+#include "draw/fog_lighting.h"
 #include "scenes/point_field.h"
 #include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/render_state.h"
 
 // The quadrics alive and the begin calls made, counted by standing in for the
 // GL and GLU entry points the field uses; each stand-in hands the call on to
@@ -554,26 +555,17 @@ TEST_F(PointFieldTest, LeavesTheStateItFoundAndTheMatrixOfItsCamera) {
         glPointSize(3.0f);
         glEnable(GL_BLEND);
         glDisable(GL_FOG);
+        RenderState expected = CaptureRenderState();
+        ASSERT_EQ(expected.matrixMode, GL_MODELVIEW);
+        ASSERT_TRUE(expected.texture2D);
         DrawPointField(c.mode);
         GLdouble m[16];
         glGetDoublev(GL_MODELVIEW_MATRIX, m);
         for (int i = 0; i < 16; ++i)
             EXPECT_NEAR(m[i], c.matrix[i], 1e-5) << "element " << i;
-        GLint bound = 0, matrixMode = 0, depth = 0;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-        glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
-        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
-        EXPECT_EQ(static_cast<GLuint>(bound), texture);
-        EXPECT_EQ(matrixMode, GL_MODELVIEW);
-        EXPECT_EQ(depth, 1);
-        GLfloat colour[4], size = 0;
-        glGetFloatv(GL_CURRENT_COLOR, colour);
-        glGetFloatv(GL_POINT_SIZE, &size);
-        EXPECT_EQ(colour[0], 0.2f);
-        EXPECT_EQ(colour[3], 0.5f);
-        EXPECT_EQ(size, 3.0f);
-        EXPECT_TRUE(glIsEnabled(GL_BLEND));
-        EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+        for (int i = 0; i < 16; ++i)
+            expected.modelview[i] = static_cast<GLfloat>(m[i]);
+        EXPECT_EQ(RenderStateChanges(expected, CaptureRenderState()), "");
         glLoadIdentity();
     }
     glDeleteTextures(1, &texture);

@@ -16,11 +16,12 @@
 #include "tests/scenes/point_feedback.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/text/tile_feedback.h"
+#include "tests/support/render_state.h"
 
 namespace {
 
 // Where group g (j = 1 + 3g) stands before any turn: integer divisions, so
-// x runs -10 to -24 and z goes 0 to 74 behind the taxi.
+// x runs -10 to -24 and z goes 0 to 74 behind the rickshaw.
 Dot GroupPlace(int g, double vehicleDepth) {
     const int j = 1 + 3 * g;
     return {static_cast<double>(-10 - j / 10), -10.0, -(j / 2) - vehicleDepth};
@@ -118,16 +119,16 @@ TEST_F(PointSpiralTest, SpinGrowsByFiveThousandthsAndWrapsToOneOnlyAbove360) {
     EXPECT_NEAR(SpiralSpin, 2.0, 1e-4);
 }
 
-TEST_F(PointSpiralTest, DepthFollowsTheTaxiUnclamped) {
+TEST_F(PointSpiralTest, DepthFollowsTheRickshawUnclamped) {
     for (float depth : {50.0f, 4.0f, -20.0f}) {
-        SCOPED_TRACE(testing::Message() << "vehicle depth " << depth);
+        SCOPED_TRACE(testing::Message() << "VehicleDepth " << depth);
         VehicleDepth = depth;
         SpiralSpin = 0;
         const auto dots = CaptureDots([] { DrawPointSpiral(); });
         ASSERT_EQ(dots.size(), 1000u);
         for (size_t k = 0; k < dots.size(); k += 20)
             EXPECT_NEAR(dots[k].z, GroupPlace(static_cast<int>(k / 20), depth).z, 2e-3) << k;
-        // With the taxi behind the viewer the nearest dots are behind it too.
+        // With the rickshaw behind the viewer the nearest dots are behind it too.
         if (depth < 0) {
             EXPECT_NEAR(dots[0].z, 20.0, 2e-3);
         }
@@ -140,18 +141,12 @@ TEST_F(PointSpiralTest, LeavesTheAttributesAsFound) {
     glPointSize(2.0f);
     glEnable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
+    RenderState expected = CaptureRenderState();
+    ASSERT_TRUE(expected.texture2D);
     DrawPointSpiral();
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(bound, 77);
-    GLfloat colour[4], size = 0;
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    EXPECT_EQ(colour[2], 0.75f);
-    glGetFloatv(GL_POINT_SIZE, &size);
-    EXPECT_EQ(size, 2.0f);
-    EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    // The matrix is the spiral's own to leave (its loads and turns).
+    expected.modelview = CaptureRenderState().modelview;
+    EXPECT_EQ(RenderStateChanges(expected, CaptureRenderState()), "");
     glPointSize(1.0f);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
@@ -172,7 +167,7 @@ TEST_F(PointSpiralTest, DotsAreWhite) {
 
 // The spiral under the demo's projection as orders 6 and 7 show it: from the
 // straight line of the first call to the arms a few thousand calls later,
-// far away and with the taxi close.
+// far away and with the rickshaw close.
 TEST_F(PointSpiralTest, SpiralPicturesForReview) {
     SetDemoProjection();
     glBindTexture(GL_TEXTURE_2D, 0);

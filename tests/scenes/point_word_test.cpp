@@ -15,6 +15,7 @@
 #include "tests/scenes/point_feedback.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/text/tile_feedback.h"
+#include "tests/support/render_state.h"
 
 namespace {
 
@@ -203,28 +204,18 @@ TEST_F(PointWordTest, LeavesTheWordsMatrixAndTheRestAsFound) {
         glBindTexture(GL_TEXTURE_2D, 77);
         glPointSize(3.0f);
         glEnable(GL_BLEND);
+        RenderState expected = CaptureRenderState();
+        ASSERT_TRUE(expected.texture2D);
         DrawPointWord();
 
-        GLint bound = 0;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-        EXPECT_EQ(bound, 77);
-        GLfloat colour[4], size = 0, m[16], expected[16];
-        glGetFloatv(GL_CURRENT_COLOR, colour);
-        EXPECT_EQ(colour[0], 0.25f);
-        glGetFloatv(GL_POINT_SIZE, &size);
-        EXPECT_EQ(size, 3.0f);
-        EXPECT_TRUE(glIsEnabled(GL_BLEND));
-        EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
         // The modelview matrix stays where the word was drawn from.
-        glGetFloatv(GL_MODELVIEW_MATRIX, m);
         glPushMatrix();
         glLoadIdentity();
         glTranslatef(0, 0, -20);
         glRotatef(spin, 1, 1, 1);
-        glGetFloatv(GL_MODELVIEW_MATRIX, expected);
+        glGetFloatv(GL_MODELVIEW_MATRIX, expected.modelview.data());
         glPopMatrix();
-        for (int i = 0; i < 16; ++i)
-            EXPECT_NEAR(m[i], expected[i], 1e-6) << "element " << i;
+        EXPECT_EQ(RenderStateChanges(expected, CaptureRenderState()), "");
     }
     glPointSize(1.0f);
     glDisable(GL_BLEND);

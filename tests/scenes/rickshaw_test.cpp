@@ -15,6 +15,7 @@
 #include "scenes/tile_curtain.h"
 #include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/render_state.h"
 
 namespace {
 
@@ -227,35 +228,19 @@ TEST_F(RickshawTest, LeavesDepthTestOnBlendOffAndTheRestAsFound) {
             glBlendFunc(GL_SRC_ALPHA, GL_ONE);
             glLoadIdentity();
             glTranslatef(1, 2, 3);
+            RenderState expected = CaptureRenderState();
             DrawRickshaw(1);
-            EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-            EXPECT_FALSE(glIsEnabled(GL_BLEND));
-            GLint shade = 0, bound = 0, source = 0, destination = 0, stack = 0;
-            glGetIntegerv(GL_SHADE_MODEL, &shade);
-            glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-            glGetIntegerv(GL_BLEND_SRC, &source);
-            glGetIntegerv(GL_BLEND_DST, &destination);
-            glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &stack);
-            EXPECT_EQ(shade, GL_FLAT);
-            EXPECT_EQ(static_cast<GLuint>(bound), texture);
-            EXPECT_EQ(source, GL_SRC_ALPHA);
-            EXPECT_EQ(destination, GL_ONE);
-            EXPECT_EQ(stack, 1);
-            GLfloat density = 0, colour[4] = {}, m[16] = {};
-            glGetFloatv(GL_FOG_DENSITY, &density);
-            glGetFloatv(GL_CURRENT_COLOR, colour);
-            glGetFloatv(GL_MODELVIEW_MATRIX, m);
-            EXPECT_FLOAT_EQ(density, 0.4f);
-            EXPECT_FLOAT_EQ(colour[2], 0.4f);
-            for (int i = 0; i < 16; ++i)
-                EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << "identity, element " << i;
+            expected.depthTest = true;
+            expected.blend = false;
+            expected.modelview = IdentityMatrix();
+            EXPECT_EQ(RenderStateChanges(expected, CaptureRenderState()), "");
             EXPECT_EQ(glGetError(), GL_NO_ERROR);
         }
     }
     glDeleteTextures(1, &texture);
 }
 
-// The real pictures: the scene behind stays around the taxi and is replaced
+// The real pictures: the scene behind stays around the rickshaw and is replaced
 // by the photograph inside its silhouette.
 class RickshawPictureTest : public testing::Test {
   protected:
@@ -269,7 +254,7 @@ class RickshawPictureTest : public testing::Test {
         SetShowRenderState();
     }
 
-    // The taxi at rest, drawn over a plain scene of one colour, with the same
+    // The rickshaw at rest, drawn over a plain scene of one colour, with the same
     // random tilts every time.
     static TestFrame DrawOver(float r, float g, float b) {
         glClearColor(r, g, b, 1.0f);
@@ -285,7 +270,7 @@ int Channel(uint32_t pixel, int shift) {
     return static_cast<int>((pixel >> shift) & 0xFF);
 }
 
-TEST_F(RickshawPictureTest, SceneShowsAroundTheTaxiAndNotThroughIt) {
+TEST_F(RickshawPictureTest, SceneShowsAroundTheRickshawAndNotThroughIt) {
     const TestFrame onBlack = DrawOver(0, 0, 0);
     const TestFrame onWhite = DrawOver(1, 1, 1);
     const TestFrame onScene = DrawOver(0.2f, 0.6f, 0.3f);
@@ -312,12 +297,12 @@ TEST_F(RickshawPictureTest, SceneShowsAroundTheTaxiAndNotThroughIt) {
                     ASSERT_EQ(Channel(s, 24 - 8 * k), scene[k]) << x << "," << y;
                 ++outside;
             } else if (inSquare && pictureBlack && maskWhite) {
-                // Around the taxi: multiplied by white, black added.
+                // Around the rickshaw: multiplied by white, black added.
                 for (int k = 0; k < 3; ++k)
                     ASSERT_NEAR(Channel(s, 24 - 8 * k), scene[k], 6) << x << "," << y;
                 ++around;
             } else if (inSquare && maskBlack && !pictureBlack) {
-                // On the taxi: the frame was blacked out, only the photograph.
+                // On the rickshaw: the frame was blacked out, only the photograph.
                 for (int k = 0; k < 3; ++k)
                     ASSERT_NEAR(Channel(s, 24 - 8 * k), Channel(b, 24 - 8 * k), 2) << x << "," << y;
                 ++through;
@@ -325,11 +310,11 @@ TEST_F(RickshawPictureTest, SceneShowsAroundTheTaxiAndNotThroughIt) {
         }
     }
     EXPECT_GT(outside, 50000);
-    EXPECT_GT(around, 800) << "sampled pixels around the taxi";
-    EXPECT_GT(through, 4000) << "sampled pixels on the taxi";
+    EXPECT_GT(around, 800) << "sampled pixels around the rickshaw";
+    EXPECT_GT(through, 4000) << "sampled pixels on the rickshaw";
 }
 
-// For looking at: the taxi shaking in front of the flat curtain, as in
+// For looking at: the rickshaw shaking in front of the flat curtain, as in
 // order 6, and speeding away over it, as in order 7.
 TEST_F(RickshawPictureTest, PicturesForReview) {
     ResetTileCurtain();

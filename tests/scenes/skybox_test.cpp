@@ -68,34 +68,62 @@ struct Corner {
     float s, t;
     float x, y, z;
 };
-// The cube's faces corner by corner: the picture's corner (s, t) at the
-// cube's corner (x, y, z), half-size 120.
-const Corner Faces[6][4] = {
-    {{0, 0, 120, -120, -120},
-     {1, 0, -120, -120, -120},
-     {1, 1, -120, 120, -120},
-     {0, 1, 120, 120, -120}},
-    {{0, 0, 120, -120, 120},
-     {1, 0, 120, -120, -120},
-     {1, 1, 120, 120, -120},
-     {0, 1, 120, 120, 120}},
-    {{0, 0, -120, -120, 120},
-     {1, 0, 120, -120, 120},
-     {1, 1, 120, 120, 120},
-     {0, 1, -120, 120, 120}},
-    {{0, 0, -120, -120, -120},
-     {1, 0, -120, -120, 120},
-     {1, 1, -120, 120, 120},
-     {0, 1, -120, 120, -120}},
-    {{0, 1, -120, 120, -120},
-     {0, 0, -120, 120, 120},
-     {1, 0, 120, 120, 120},
-     {1, 1, 120, 120, -120}},
-    {{0, 0, -120, -120, -120},
-     {0, 1, -120, -120, 120},
-     {1, 1, 120, -120, 120},
-     {1, 0, 120, -120, -120}},
+// The cube's faces worked out from its geometry: the sky is a cube of
+// half-size 120 about the origin, and each face shows the whole picture
+// upright and unmirrored to someone outside the cube looking at it. On the
+// four upright faces the picture's top is at +y; the top face has its top
+// edge along the far face (z = -120), the bottom face along the near one
+// (z = +120). So the picture's corner (s, t) of a face with outward normal n
+// and picture-up u lies at 120 (n + (2s - 1) r + (2t - 1) u), where r = u x n
+// is the picture's right as seen from outside.
+struct Vector {
+    float x, y, z;
 };
+struct FaceFrame {
+    Vector normal, up;
+};
+constexpr FaceFrame FaceFrames[6] = {
+    {{0, 0, -1}, {0, 1, 0}}, // far
+    {{1, 0, 0}, {0, 1, 0}},  // right
+    {{0, 0, 1}, {0, 1, 0}},  // near
+    {{-1, 0, 0}, {0, 1, 0}}, // left
+    {{0, 1, 0}, {0, 0, -1}}, // top
+    {{0, -1, 0}, {0, 0, 1}}, // bottom
+};
+
+std::vector<std::vector<Corner>> CubeFaces() {
+    std::vector<std::vector<Corner>> faces;
+    for (const FaceFrame& f : FaceFrames) {
+        const Vector n = f.normal, u = f.up;
+        const Vector r = {u.y * n.z - u.z * n.y, u.z * n.x - u.x * n.z, u.x * n.y - u.y * n.x};
+        std::vector<Corner> face;
+        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (const auto& st : corners) {
+            const float a = 2 * st[0] - 1, b = 2 * st[1] - 1;
+            face.push_back({st[0], st[1], 120 * (n.x + a * r.x + b * u.x),
+                            120 * (n.y + a * r.y + b * u.y), 120 * (n.z + a * r.z + b * u.z)});
+        }
+        faces.push_back(face);
+    }
+    return faces;
+}
+const std::vector<std::vector<Corner>> Faces = CubeFaces();
+
+TEST(SkyboxFaces, TheDerivedCubeHasSixDistinctFacesOfFourOfItsEightCorners) {
+    // Guards the derivation itself: every corner is a corner of the cube,
+    // each face lies in its own plane, and each cube corner belongs to three.
+    std::vector<int> uses(8, 0);
+    ASSERT_EQ(Faces.size(), 6u);
+    for (const auto& face : Faces) {
+        for (const Corner& c : face) {
+            for (float v : {c.x, c.y, c.z})
+                ASSERT_EQ(std::fabs(v), 120.0f);
+            ++uses[(c.x > 0) * 4 + (c.y > 0) * 2 + (c.z > 0)];
+        }
+    }
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(uses[k], 3) << "cube corner " << k;
+}
 
 TEST_F(SkyboxTest, EveryFaceShowsThePictureWithItsCornersOnTheCubes) {
     // The cube stands 40 units in front of the eye. To see each face, even
@@ -350,25 +378,28 @@ TEST_F(SkyboxTest, RealStarfieldIsUnpackedToTheSameTexelsWithItsSettings) {
         DrawSkybox();
     }
     const TestFrame after = DrawFloor(sky), afterFlat = DrawPictureAtScales(sky);
-    // and the sky itself, against the cube drawn here with the packed picture.
-    SetDemoProjection();
-    glClear(GL_COLOR_BUFFER_BIT);
-    glTranslatef(0, 0, -40);
-    glColor4f(1, 1, 1, 1);
-    glBindTexture(GL_TEXTURE_2D, packed);
-    glBegin(GL_QUADS);
-    for (const auto& face : Faces)
-        for (const Corner& c : face) {
-            glTexCoord2f(c.s, c.t);
-            glVertex3f(c.x, c.y, c.z);
-        }
-    glEnd();
-    glLoadIdentity();
-    const TestFrame packedSky = ReadTestFrame();
-    glClear(GL_COLOR_BUFFER_BIT);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    DrawSkybox();
-    EXPECT_TRUE(packedSky.rgba == ReadTestFrame().rgba) << "the sky looks different";
+    // and the sky itself: the cube drawn with the packed picture and with the
+    // one the sky stored plain. (Both drawn here in one corner order: a quad
+    // split along its other diagonal may round a pixel differently.)
+    const auto drawCube = [](GLuint picture) {
+        SetDemoProjection();
+        glClear(GL_COLOR_BUFFER_BIT);
+        glTranslatef(0, 0, -40);
+        glColor4f(1, 1, 1, 1);
+        glBindTexture(GL_TEXTURE_2D, picture);
+        glBegin(GL_QUADS);
+        for (const auto& face : Faces)
+            for (const Corner& c : face) {
+                glTexCoord2f(c.s, c.t);
+                glVertex3f(c.x, c.y, c.z);
+            }
+        glEnd();
+        glLoadIdentity();
+        return ReadTestFrame();
+    };
+    const TestFrame packedSky = drawCube(packed);
+    ASSERT_EQ(StarfieldTexture, sky);
+    EXPECT_TRUE(packedSky.rgba == drawCube(sky).rgba) << "the sky looks different";
     EXPECT_TRUE(beforeFlat.rgba == afterFlat.rgba) << "the picture at its scales looks different";
     ASSERT_EQ(before.rgba.size(), after.rgba.size());
     int differ = 0, most = 0;

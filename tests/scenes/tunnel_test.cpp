@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "assets/textures.h"
-#include "scenes/plain_texture.h"
+#include "draw/plain_texture.h"
 #include "scenes/tunnel.h"
 #include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"

@@ -10,7 +10,6 @@
 #include "assets/textures.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/text/tile_feedback.h"
-#include "text/demo_stage.h"
 #include "text/glyph_text.h"
 #include "text/typed_text.h"
 
@@ -29,8 +28,8 @@ class TextTest : public testing::Test {
         std::memcpy(saved.marks, MarkGlyphTextures, sizeof saved.marks);
         saved.blank = BlankGlyphTexture;
         saved.numberSign = NumberSignGlyphTexture;
-        savedStage = DemoStage;
-        savedStep = ConsoleStep;
+        std::memcpy(savedColour, TextLineColour, sizeof savedColour);
+        savedPlain = StoreGlyphsPlain;
         savedCursor = TypingCursor;
         savedTick = TypingTick;
 
@@ -48,8 +47,7 @@ class TextTest : public testing::Test {
         glEnable(GL_TEXTURE_2D);
         glDisable(GL_BLEND);
         glDepthMask(GL_FALSE);
-        DemoStage = 1;
-        ConsoleStep = -3;
+        UseConsoleInk();
         TypingCursor = 0;
         TypingTick = 0;
     }
@@ -59,8 +57,8 @@ class TextTest : public testing::Test {
         std::memcpy(MarkGlyphTextures, saved.marks, sizeof saved.marks);
         BlankGlyphTexture = saved.blank;
         NumberSignGlyphTexture = saved.numberSign;
-        DemoStage = savedStage;
-        ConsoleStep = savedStep;
+        std::memcpy(TextLineColour, savedColour, sizeof savedColour);
+        StoreGlyphsPlain = savedPlain;
         TypingCursor = savedCursor;
         TypingTick = savedTick;
     }
@@ -72,7 +70,9 @@ class TextTest : public testing::Test {
     }
 
     SavedTextures saved;
-    int savedStage, savedStep, savedCursor, savedTick;
+    float savedColour[4];
+    bool savedPlain;
+    int savedCursor, savedTick;
 };
 
 TEST_F(TextTest, EachCharacterBindsItsGlyphAndOthersKeepTheBoundTexture) {
@@ -160,29 +160,29 @@ TEST_F(TextTest, TextLineSitsOnTheConsoleGrid) {
     }
 }
 
-TEST_F(TextTest, TextLineColourFollowsStageAndStep) {
+TEST_F(TextTest, TextLineIsDrawnInTheColourHandedIn) {
     struct Case {
-        int stage, step;
-        float green, others;
+        float r, g, b, a;
     };
     const Case cases[] = {
-        {1, -3, 1.0f, 0.0f}, {1, 7, 1.0f, 0.0f}, {1, 8, 0.1f, 0.0f},
-        {1, 9, 1.0f, 0.0f},  {4, 9, 1.0f, 0.0f}, {4, 8, 0.1f, 0.0f},
-        {0, 9, 1.0f, 1.0f},  {0, 8, 1.0f, 1.0f}, {2, 3, 1.0f, 1.0f},
+        {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.1f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f},
+        {0.25f, 0.5f, 0.75f, 0.5f}, // any colour, not one of a few the printer knows
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "stage " << c.stage << " step " << c.step);
-        DemoStage = c.stage;
-        ConsoleStep = c.step;
+        SCOPED_TRACE(testing::Message() << "colour " << c.r << " " << c.g << " " << c.b);
+        TextLineColour[0] = c.r;
+        TextLineColour[1] = c.g;
+        TextLineColour[2] = c.b;
+        TextLineColour[3] = c.a;
         glColor4f(0.3f, 0.4f, 0.5f, 0.6f);
         auto tiles = CaptureTiles([] { DrawTextLine("hi !", -10.0f, 0.0f, -20.0f); });
         ASSERT_EQ(tiles.size(), 5u);
         for (const FeedbackTile& tile : tiles) {
             for (const FeedbackVertex& v : tile.corner) {
-                EXPECT_NEAR(v.r, c.others, 1e-3);
-                EXPECT_NEAR(v.g, c.green, 1e-3);
-                EXPECT_NEAR(v.b, c.others, 1e-3);
-                EXPECT_NEAR(v.a, 1.0f, 1e-3);
+                EXPECT_NEAR(v.r, c.r, 1e-3);
+                EXPECT_NEAR(v.g, c.g, 1e-3);
+                EXPECT_NEAR(v.b, c.b, 1e-3);
+                EXPECT_NEAR(v.a, c.a, 1e-3);
             }
         }
         // The colour is set inside the saved bracket: the caller's comes back.
@@ -304,13 +304,13 @@ TEST_F(TextTest, TypedLineStaysCompleteUntilTheCallerResetsIt) {
 }
 
 TEST_F(TextTest, TypedLineIsAlwaysGreenAndLeavesTheRenderStateAsFound) {
-    for (int stage : {1, 0, 4}) {
+    // The colours the show hands in: the console's, its dim fade and the music's.
+    for (float white : {0.0f, 1.0f}) {
         for (bool blendBefore : {false, true}) {
             for (bool depthBefore : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "stage " << stage << " blend " << blendBefore
-                                                << " depth writes " << depthBefore);
-                DemoStage = stage;
-                ConsoleStep = 8;
+                SCOPED_TRACE(testing::Message() << "static lines' red " << white << " blend "
+                                                << blendBefore << " depth writes " << depthBefore);
+                SetTextLineColour(white, white == 0.0f ? 0.1f : 1.0f, white);
                 TypingCursor = 0;
                 blendBefore ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
                 glDepthMask(depthBefore ? GL_TRUE : GL_FALSE);
@@ -355,10 +355,10 @@ class RealGlyphTest : public testing::Test {
         ASSERT_NE(BlankGlyphTexture, 0u);
         SetDemoProjection();
         glEnable(GL_TEXTURE_2D);
-        DemoStage = 0; // white
+        UseMusicInk();
     }
     void TearDown() override {
-        DemoStage = 1;
+        UseConsoleInk();
         glDisable(GL_TEXTURE_2D);
     }
 

@@ -17,7 +17,6 @@
 #include "scenes/logo.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/text/tile_feedback.h"
-#include "text/demo_stage.h"
 #include "text/scroller.h"
 
 namespace {
@@ -330,10 +329,10 @@ class OverlayPictureTest : public ScrollerTest {
     void SetUp() override {
         ScrollerTest::SetUp();
         ASSERT_NE(BlankGlyphTexture, 0u);
-        DemoStage = 0;
+        UseMusicInk();
     }
     void TearDown() override {
-        DemoStage = 1;
+        UseConsoleInk();
         glDisable(GL_DEPTH_TEST);
         glLoadIdentity();
         ScrollerTest::TearDown();

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+#include "text/glyph_text.h"
+
 struct FeedbackVertex {
     float x, y, z;
     float r, g, b, a;
@@ -19,6 +21,26 @@ struct FeedbackTile {
     FeedbackVertex corner[6]; // both triangles
     float centreX, centreY;   // window pixels, y up
 };
+
+// The opaque colour static lines are printed in (what the show hands the
+// font: green in the console, white in the music scenes).
+inline void SetTextLineColour(float r, float g, float b) {
+    TextLineColour[0] = r;
+    TextLineColour[1] = g;
+    TextLineColour[2] = b;
+    TextLineColour[3] = 1.0f;
+}
+
+// What the font is handed in the music scenes (white lines, glyphs stored
+// plain) and in the console (green lines, glyphs left as they are).
+inline void UseMusicInk() {
+    SetTextLineColour(1.0f, 1.0f, 1.0f);
+    StoreGlyphsPlain = true;
+}
+inline void UseConsoleInk() {
+    SetTextLineColour(0.0f, 1.0f, 0.0f);
+    StoreGlyphsPlain = false;
+}
 
 // The projection the demo sets once at start-up, and the modelview matrix
 // selected as it is during a frame.

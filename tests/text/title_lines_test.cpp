@@ -22,7 +22,6 @@
 #include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/text/tile_feedback.h"
-#include "text/demo_stage.h"
 #include "text/glyph_text.h"
 #include "text/title_lines.h"
 
@@ -71,7 +70,7 @@ class TitleLinesTest : public testing::Test {
         const GLfloat black[4] = {0, 0, 0, 0};
         glFogfv(GL_FOG_COLOR, black);
         glColor4f(1, 1, 1, 1);
-        DemoStage = 0;
+        UseMusicInk();
         ForgetTitle();
     }
     void TearDown() override {
@@ -80,7 +79,7 @@ class TitleLinesTest : public testing::Test {
         std::memcpy(LetterGlyphTextures, saved.letters, sizeof saved.letters);
         std::memcpy(DigitGlyphTextures, saved.digits, sizeof saved.digits);
         std::memcpy(MarkGlyphTextures, saved.marks, sizeof saved.marks);
-        DemoStage = 1;
+        UseConsoleInk();
         ForgetTitle();
         EXPECT_EQ(glGetError(), GL_NO_ERROR);
     }
@@ -380,9 +379,9 @@ class OpeningPictures : public testing::Test {
     void SetUp() override {
         ASSERT_NE(BlankGlyphTexture, 0u);
         ASSERT_NE(StarfieldTexture, 0u);
-        DemoStage = 0;
+        UseMusicInk();
     }
-    void TearDown() override { DemoStage = 1; }
+    void TearDown() override { UseConsoleInk(); }
 };
 
 // Light in the band of the screen where the title stands (rows 300 to 468).

@@ -94,11 +94,11 @@ void DrawHeadSilhouette(Canvas& c) {
     cairo_pattern_destroy(p);
 }
 
-// ---------------------------------------------------------------- the taxi
+// ---------------------------------------------------------------- the rickshaw
 
 // One routine draws both the colour picture and its mask from the same shapes,
-// so that the mask covers the taxi exactly, pixel for pixel.
-static void DrawTaxi(Canvas& c, bool mask) {
+// so that the mask covers the rickshaw exactly, pixel for pixel.
+static void DrawRickshawPicture(Canvas& c, bool mask) {
     cairo_t* cr = c.cr;
     if (mask) {
         cairo_set_source_rgb(cr, 1, 1, 1);
@@ -189,7 +189,7 @@ static void DrawTaxi(Canvas& c, bool mask) {
         cairo_line_to(cr, 102, 140);
         cairo_fill(cr);
     }
-    // body: the yellow and green back of the taxi
+    // body: the yellow and green back of the rickshaw
     cairo_move_to(cr, 38, 196);
     cairo_line_to(cr, 239, 196);
     cairo_curve_to(cr, 243, 230, 244, 262, 240, 292);
@@ -243,8 +243,8 @@ static void DrawTaxi(Canvas& c, bool mask) {
     fill(0.42, 0.42, 0.44);
 }
 
-void DrawRickshaw(Canvas& c) { DrawTaxi(c, false); }
-void DrawRickshawMask(Canvas& c) { DrawTaxi(c, true); }
+void DrawRickshaw(Canvas& c) { DrawRickshawPicture(c, false); }
+void DrawRickshawMask(Canvas& c) { DrawRickshawPicture(c, true); }
 
 // ---------------------------------------------------------------- smoke
 

@@ -27,7 +27,7 @@
 #include "platform/render_context.h"
 #include "platform/window.h"
 #include "player/interface.h"
-#include "text/demo_stage.h"
+#include "app/demo_stage.h"
 #include "tools/recorder/offscreen_check.h"
 #include "tools/recorder/pictures.h"
 #include "tools/recorder/video_file.h"

@@ -1,9 +1,11 @@
-#include "scenes/plain_texture.h"
+#include "draw/plain_texture.h"
 
 #include "platform/gl.h"
 
 #include <algorithm>
 #include <vector>
+
+#include "draw/attrib_groups.h"
 
 namespace {
 
@@ -72,7 +74,7 @@ bool StoreTexturePlain(unsigned int texture) {
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, &baseLevel);
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
 
-        glPushAttrib(0xFFFFF);
+        glPushAttrib(AllGL11AttribBits);
         glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

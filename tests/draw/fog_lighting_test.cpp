@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "scenes/fog_lighting.h"
+#include "draw/fog_lighting.h"
 #include "tests/support/gl_test_context.h"
 
 namespace {

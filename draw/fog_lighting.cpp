@@ -1,4 +1,4 @@
-#include "scenes/fog_lighting.h"
+#include "draw/fog_lighting.h"
 
 #include "platform/gl.h"
 

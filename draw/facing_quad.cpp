@@ -1,4 +1,4 @@
-#include "scenes/facing_quad.h"
+#include "draw/facing_quad.h"
 
 #include "platform/gl.h"
 
