@@ -335,7 +335,8 @@ TEST_F(DemoBinary, OpensItsWindowShowsItsFirstFrameAndLeavesTheAddressBehind) {
 TEST_F(DemoBinary, AWindowDestroyedByAnotherProgramIsACloseRequest) {
     for (auto after : {0ms, 300ms, 1500ms}) {
         SCOPED_TRACE("destroyed " + std::to_string(after.count()) + " ms after it appeared");
-        DemoRun run = StartDemo("destroyed_" + std::to_string(after.count()), {}, {{"LD_PRELOAD", ""}});
+        DemoRun run =
+            StartDemo("destroyed_" + std::to_string(after.count()), {}, {{"LD_PRELOAD", ""}});
         Window window = FindDemoWindow(display, run.pid, 10s);
         ASSERT_NE(window, None) << "the demo opened no window";
         std::this_thread::sleep_for(after);
