@@ -393,7 +393,12 @@ TEST(RecorderUnderLoad, LosslessRecordingHoldsTheShowAsHeardAndSeenAndIsTheSameW
 
     // And that is not because the frames are all alike: the per-frame hashes
     // of the pictures change over the run.
-    ChildResult hashes = RunChild(FFMPEG_PATH, {"-v", "error", "-i", video, "-map", "0:v", "-f", "framemd5", "-"});
+    // Decoding 1,250 lossless frames takes over the default 30 s on a loaded machine.
+    ChildOptions slow;
+    slow.timeoutSeconds = 300;
+    ChildResult hashes =
+        RunChild(FFMPEG_PATH, {"-v", "error", "-i", video, "-map", "0:v", "-f", "framemd5", "-"}, slow);
+    ASSERT_FALSE(hashes.timedOut) << "ffmpeg ran longer than 300 s";
     ASSERT_EQ(hashes.exitCode, 0) << hashes.err;
     std::istringstream in(hashes.out);
     std::vector<std::string> md5s;
