@@ -205,6 +205,7 @@ TEST_F(DemoBinary, OpensItsWindowShowsItsFirstFrameAndLeavesTheAddressBehind) {
         {"esc", {}, "Esc"},
         {"close", {"--windowed", "--size", "640x480"}, "close request"},
         {"altf4", {"-h"}, "Alt+F4"},
+        {"destroyed", {}, "window destroyed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,6 +287,8 @@ TEST_F(DemoBinary, OpensItsWindowShowsItsFirstFrameAndLeavesTheAddressBehind) {
             RunCommand("xdotool windowfocus " + std::to_string(window) + " key Escape", &status);
         } else if (ending == "Alt+F4") {
             RunCommand("xdotool windowfocus " + std::to_string(window) + " key alt+F4", &status);
+        } else if (ending == "window destroyed") {
+            RunCommand("xdotool windowclose " + std::to_string(window), &status);
         } else {
             RequestClose(display, window);
         }
@@ -323,6 +326,28 @@ TEST_F(DemoBinary, OpensItsWindowShowsItsFirstFrameAndLeavesTheAddressBehind) {
         // The demo is gone, its address is not.
         EXPECT_EQ(RunCommand("xclip -o -selection clipboard", &status), PollAddress);
         EXPECT_EQ(status, 0);
+    }
+}
+
+// Another program destroying the window (xdotool windowclose) is a close
+// request at any moment, also while the demo is still starting up: exit code
+// 0, no error text.
+TEST_F(DemoBinary, AWindowDestroyedByAnotherProgramIsACloseRequest) {
+    for (auto after : {0ms, 300ms, 1500ms}) {
+        SCOPED_TRACE("destroyed " + std::to_string(after.count()) + " ms after it appeared");
+        DemoRun run =
+            StartDemo("destroyed_" + std::to_string(after.count()), {}, {{"LD_PRELOAD", ""}});
+        Window window = FindDemoWindow(display, run.pid, 10s);
+        ASSERT_NE(window, None) << "the demo opened no window";
+        std::this_thread::sleep_for(after);
+        int status = 0;
+        RunCommand("xdotool windowclose " + std::to_string(window), &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(WaitForExit(run, 10s), 0) << "a destroyed window ends the run with exit code 0";
+        std::string error = ReadFile(run.dir / "stderr");
+        EXPECT_LE(std::count(error.begin(), error.end(), '\n'), 1) << error;
+        EXPECT_EQ(error.find("X Error"), std::string::npos) << error;
+        EXPECT_EQ(ReadFile(run.dir / "stdout"), "") << "no rendering errors";
     }
 }
 

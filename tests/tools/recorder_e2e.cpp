@@ -8,13 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fcntl.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -35,6 +41,36 @@ bool Exists(const std::string& path) {
     return stat(path.c_str(), &status) == 0;
 }
 
+// The files in a folder, by name, sorted.
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Whatever is next to `path` under a name that starts with it: the file
+// itself and the work files a run writes it under.
+std::vector<std::string> FilesNamedAfter(const std::string& path) {
+    std::filesystem::path p(path);
+    std::string folder = p.parent_path().empty() ? "." : p.parent_path().string();
+    std::string name = p.filename().string();
+    std::vector<std::string> found;
+    for (const std::string& f : FilesIn(folder))
+        if (f.rfind(name, 0) == 0) found.push_back(f);
+    return found;
+}
+
+// A fresh, empty folder for one test's outputs.
+std::string ScratchFolder(const std::string& name) {
+    std::string folder = ScratchPath(name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 ChildResult RunRecorder(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
                         int seconds = 240, int signalAfterMs = 0, int signalNumber = SIGTERM) {
     ChildOptions options;
@@ -47,6 +83,86 @@ ChildResult RunRecorder(const std::vector<std::string>& args, const std::vector<
     ChildResult result = RunChild(RECORDER_PATH, args, options);
     EXPECT_TRUE(result.started) << RECORDER_PATH;
     EXPECT_FALSE(result.timedOut) << "alefest-record ran longer than " << seconds << " s";
+    return result;
+}
+
+// A recorder running in the background, its output going to files.
+struct BackgroundRun {
+    pid_t pid = -1;
+    std::string outPath, errPath;
+    BackgroundRun() = default;
+    BackgroundRun(const BackgroundRun&) = delete;
+    BackgroundRun(BackgroundRun&& other) : pid(other.pid), outPath(other.outPath), errPath(other.errPath) {
+        other.pid = -1;
+    }
+    ~BackgroundRun() { // a failed check must not leave it running
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// Starts the recorder without waiting for it. With a file size limit (in
+// bytes) every write past that size fails, as on a full disk, and the
+// signal that would otherwise come with it is ignored.
+BackgroundRun StartRecorder(const std::vector<std::string>& args, const std::string& tag, long fileSizeLimit = 0) {
+    BackgroundRun run;
+    run.outPath = ScratchPath("recorder_" + tag + ".out");
+    run.errPath = ScratchPath("recorder_" + tag + ".err");
+    std::vector<std::string> strings = {RECORDER_PATH};
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    run.pid = fork();
+    if (run.pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(run.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(run.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (fileSizeLimit > 0) {
+            struct rlimit limit = {static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, SIG_IGN);
+        }
+        execv(RECORDER_PATH, argv.data());
+        _exit(127);
+    }
+    EXPECT_GT(run.pid, 0);
+    return run;
+}
+
+// True once the run has ended (its result then filled in).
+bool RecorderEnded(BackgroundRun& run, ChildResult* result) {
+    int status = 0;
+    if (run.pid <= 0 || waitpid(run.pid, &status, WNOHANG) != run.pid) return false;
+    run.pid = -1;
+    result->started = true;
+    result->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result->out = ReadWholeFile(run.outPath);
+    result->err = ReadWholeFile(run.errPath);
+    std::remove(run.outPath.c_str());
+    std::remove(run.errPath.c_str());
+    return true;
+}
+
+ChildResult WaitForRecorder(BackgroundRun& run, int seconds) {
+    ChildResult result;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!RecorderEnded(run, &result)) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(run.pid, SIGKILL);
+            waitpid(run.pid, nullptr, 0);
+            run.pid = -1;
+            result.timedOut = true;
+            ADD_FAILURE() << "alefest-record ran longer than " << seconds << " s";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     return result;
 }
 
@@ -149,7 +265,10 @@ TEST(RecorderUnderLoad, LosslessRecordingHoldsTheShowAsHeardAndSeenAndIsTheSameW
                                    "--stills", stills, "--at", "0:0,0:2", "--contact-sheet", sheet, "--report", report,
                                    video});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_FALSE(Exists(video + ".partial"));
+    EXPECT_EQ(FilesNamedAfter(video), std::vector<std::string>{std::filesystem::path(video).filename().string()})
+        << "the file and no work file";
+    EXPECT_EQ(FilesIn(stills), (std::vector<std::string>{"order00-row00.png", "order00-row02.png"}))
+        << "the stills and no work file";
 
     // The streams meant: FFV1 pictures of the demo's size at the show's rate,
     // FLAC at 48 kHz stereo, and both as long as the frames recorded.
@@ -274,7 +393,12 @@ TEST(RecorderUnderLoad, LosslessRecordingHoldsTheShowAsHeardAndSeenAndIsTheSameW
 
     // And that is not because the frames are all alike: the per-frame hashes
     // of the pictures change over the run.
-    ChildResult hashes = RunChild(FFMPEG_PATH, {"-v", "error", "-i", video, "-map", "0:v", "-f", "framemd5", "-"});
+    // Decoding 1,250 lossless frames takes over the default 30 s on a loaded machine.
+    ChildOptions slow;
+    slow.timeoutSeconds = 300;
+    ChildResult hashes =
+        RunChild(FFMPEG_PATH, {"-v", "error", "-i", video, "-map", "0:v", "-f", "framemd5", "-"}, slow);
+    ASSERT_FALSE(hashes.timedOut) << "ffmpeg ran longer than 300 s";
     ASSERT_EQ(hashes.exitCode, 0) << hashes.err;
     std::istringstream in(hashes.out);
     std::vector<std::string> md5s;
@@ -345,10 +469,27 @@ TEST(Recorder, DefaultFileIsH264AndAacAndLowerRatesDropFramesEvenly) {
 TEST(Recorder, CtrlCAndTerminationStillLeaveAFinishedFile) {
     for (int signalNumber : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signalNumber == SIGINT ? "SIGINT" : "SIGTERM");
-        std::string video = ScratchPath("recorder_interrupted.mp4");
-        ChildResult run = RunRecorder({"--quiet", video}, {}, 60, 4000, signalNumber);
+        std::string folder = ScratchFolder("recorder_interrupted");
+        std::string video = folder + "/interrupted.mp4", log = folder + "/interrupted.csv";
+        BackgroundRun started = StartRecorder({"--quiet", "--log", log, video}, "interrupted");
+        // The signal comes once the recording is well under way, however
+        // long the start-up took: when the log has written its first block.
+        bool recording = false;
+        for (int i = 0; i < 6000 && !recording; ++i) {
+            for (const std::string& f : FilesIn(folder)) {
+                struct stat status;
+                if (f.rfind("interrupted.csv.", 0) == 0 && stat((folder + "/" + f).c_str(), &status) == 0 &&
+                    status.st_size > 0)
+                    recording = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(recording) << "the log was never written";
+        kill(started.pid, signalNumber);
+        ChildResult run = WaitForRecorder(started, 60);
         EXPECT_EQ(run.exitCode, 128 + signalNumber) << run.err;
-        EXPECT_FALSE(Exists(video + ".partial"));
+        EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"interrupted.csv", "interrupted.mp4"}))
+            << "the file and its log, no work file";
         ASSERT_TRUE(Exists(video));
         // It plays to its end without a complaint, and has some length.
         ChildResult play = RunChild(FFMPEG_PATH, {"-v", "error", "-i", video, "-f", "null", "-"});
@@ -357,10 +498,126 @@ TEST(Recorder, CtrlCAndTerminationStillLeaveAFinishedFile) {
         std::vector<std::string> streams = ProbeStreams(video);
         ASSERT_EQ(streams.size(), 2u);
         EXPECT_GT(std::atoi(Field(streams[0], "nb_frames").c_str()), 10);
+        // Every frame the log lists is in the file.
+        EXPECT_EQ(Field(streams[0], "nb_frames"), std::to_string(ReadLog(log).size()));
         double videoSeconds = std::atof(Field(streams[0], "duration").c_str());
         double audioSeconds = std::atof(Field(streams[1], "duration").c_str());
         EXPECT_NEAR(audioSeconds, videoSeconds, 1.0 / 64);
+        std::filesystem::remove_all(folder);
+    }
+}
+
+// A file the recorder has finished: ffmpeg decodes all of it without a
+// complaint, and it has both streams.
+void ExpectPlayableRecording(const std::string& video) {
+    ChildResult play = RunChild(FFMPEG_PATH, {"-v", "error", "-i", video, "-f", "null", "-"});
+    EXPECT_EQ(play.exitCode, 0);
+    EXPECT_EQ(play.err, "");
+    EXPECT_EQ(ProbeStreams(video).size(), 2u);
+}
+
+// The start-up (finding a GL context, opening the outputs, making the
+// textures) takes a second or more; Ctrl+C or SIGTERM at any moment of it
+// ends the run at once: a finished file of the frames recorded, or, before
+// the first frame, no file at all. Either way with 130 or 143.
+TEST(Recorder, ASignalDuringTheStartEndsTheRunAtOnce) {
+    std::string folder = ScratchFolder("recorder_early_signal");
+    std::string video = folder + "/early.mp4";
+    const int delaysMs[] = {30, 60, 90, 120, 150, 200, 300, 500, 1000, 2000};
+    int index = 0;
+    for (int delay : delaysMs) {
+        int signalNumber = index++ % 2 ? SIGINT : SIGTERM;
+        SCOPED_TRACE(std::string(signalNumber == SIGINT ? "SIGINT" : "SIGTERM") + " after " + std::to_string(delay) +
+                     " ms");
+        // The whole show would take minutes: a lost signal shows as a timeout.
+        ChildResult run = RunRecorder({"--quiet", video}, {}, 60, delay, signalNumber);
+        EXPECT_EQ(run.exitCode, 128 + signalNumber) << run.err;
+        EXPECT_LE(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        std::vector<std::string> left = FilesIn(folder);
+        if (!left.empty()) {
+            EXPECT_EQ(left, std::vector<std::string>{"early.mp4"}) << "only the finished file";
+            ExpectPlayableRecording(video);
+        }
         std::remove(video.c_str());
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// Two runs asked for the same file at once: each writes a work file of its
+// own, so neither spoils the other's, and each finished run leaves a whole
+// file under the name; the last to finish wins.
+TEST(Recorder, TwoRunsWithTheSameOutputEachFinishAWholeFile) {
+    std::string folder = ScratchFolder("recorder_same_output");
+    std::string video = folder + "/same.mp4";
+    const int longFrames = 300, shortFrames = 60;
+    BackgroundRun first = StartRecorder({"--quiet", "--frames", std::to_string(longFrames), video}, "same_first");
+    // Until the first run writes (its start-up is over).
+    ChildResult firstResult;
+    bool firstEnded = false;
+    for (int i = 0; i < 3000 && FilesIn(folder).empty() && !firstEnded; ++i) {
+        firstEnded = RecorderEnded(first, &firstResult);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(firstEnded) << firstResult.err;
+    ASSERT_EQ(FilesNamedAfter(video).size(), 1u);
+
+    ChildResult second = RunRecorder({"--quiet", "--frames", std::to_string(shortFrames), video});
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    firstEnded = RecorderEnded(first, &firstResult);
+    if (!firstEnded) {
+        // The first is still writing its own file: the name holds the second's whole recording.
+        std::vector<std::string> streams = ProbeStreams(video);
+        ASSERT_EQ(streams.size(), 2u);
+        EXPECT_EQ(Field(streams[0], "nb_frames"), std::to_string(shortFrames));
+        firstResult = WaitForRecorder(first, 240);
+    }
+    EXPECT_EQ(firstResult.exitCode, 0) << firstResult.err;
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"same.mp4"}) << "no work file left";
+    ExpectPlayableRecording(video);
+    std::vector<std::string> streams = ProbeStreams(video);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(Field(streams[0], "nb_frames"), std::to_string(firstEnded ? shortFrames : longFrames))
+        << "the run that finished last";
+    std::filesystem::remove_all(folder);
+}
+
+struct FullDiskCase {
+    std::string name;
+    std::vector<std::string> outputs; // options naming the outputs, in the case's folder
+    long limit;                       // bytes any one file may have
+    std::string says;                 // the file the one line names
+};
+
+// A run that cannot write one of its outputs fails with one line, and
+// leaves none of them: not the video or the log finished before the sheet
+// failed, nor a cut-off log. The limit on the size of a file stands in for
+// a full disk (no mounting needed); with 60 frames the log has 1.6 kB, the
+// video 14 kB, the sheet 26 kB and the report 54 bytes.
+TEST(Recorder, AFailedRunLeavesNoneOfItsFiles) {
+    const FullDiskCase cases[] = {
+        {"log", {"--log", "log.csv", "--report", "report.csv"}, 1024, "cannot write LOG"},
+        {"sheet", {"--log", "log.csv", "--report", "report.csv", "--contact-sheet", "sheet.png", "video.mp4"},
+         20 * 1024, "cannot write SHEET"},
+        {"video", {"--log", "log.csv", "--report", "report.csv", "video.mp4"}, 8 * 1024, "VIDEO"},
+    };
+    for (const FullDiskCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = ScratchFolder("recorder_full_" + c.name);
+        std::vector<std::string> args = {"--quiet", "--frames", "60"};
+        for (const std::string& a : c.outputs) args.push_back(a[0] == '-' ? a : folder + "/" + a);
+        BackgroundRun started = StartRecorder(args, "full_" + c.name, c.limit);
+        ChildResult run = WaitForRecorder(started, 120);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(run.err.rfind("alefest-record: ", 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        std::string says = c.says;
+        for (auto [tag, file] : {std::pair{"LOG", "log.csv"}, {"SHEET", "sheet.png"}, {"VIDEO", "video.mp4"}}) {
+            size_t at = says.find(tag);
+            if (at != std::string::npos) says.replace(at, std::strlen(tag), folder + "/" + file);
+        }
+        EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
+        EXPECT_EQ(FilesIn(folder), std::vector<std::string>{}) << "files left by the failed run";
+        std::filesystem::remove_all(folder);
     }
 }
 
@@ -426,9 +683,7 @@ TEST(Recorder, BadInputGetsOneLineAndLeavesNoFile) {
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(run.out, "");
-        EXPECT_FALSE(Exists(out));
-        EXPECT_FALSE(Exists(out + ".partial"));
-        EXPECT_FALSE(Exists(out + ".unknownkind"));
+        EXPECT_EQ(FilesNamedAfter(out), std::vector<std::string>{}) << "the output or its work file";
     }
     rmdir(stills.c_str());
 }

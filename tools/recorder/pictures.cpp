@@ -98,8 +98,8 @@ void DrawLabel(int cell, const std::string& text) {
 
 } // namespace
 
-bool WriteStillPng(const std::string& path, const uint8_t* bgraBottomUp, int width, int height,
-                   std::string* error) {
+bool WriteStillPng(const std::string& path, const std::string& name, const uint8_t* bgraBottomUp, int width,
+                   int height, std::string* error) {
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
     for (int y = 0; y < height; ++y) {
         const uint8_t* in = bgraBottomUp + static_cast<size_t>(height - 1 - y) * width * 4;
@@ -110,7 +110,7 @@ bool WriteStillPng(const std::string& path, const uint8_t* bgraBottomUp, int wid
             out[3 * x + 2] = in[4 * x + 0];
         }
     }
-    return WritePngFile(path, rgb.data(), width, height, error);
+    return WritePngFile(path, name, rgb.data(), width, height, error);
 }
 
 void StartContactSheet(int cells, int columns, int frameWidth, int frameHeight) {
@@ -155,8 +155,8 @@ void LabelContactSheetCell(int cell, const std::string& label) {
     DrawLabel(cell, label);
 }
 
-bool WriteContactSheet(const std::string& path, std::string* error) {
-    bool ok = WritePngFile(path, TheSheet.rgb.data(), TheSheet.width, TheSheet.height, error);
+bool WriteContactSheet(const std::string& path, const std::string& name, std::string* error) {
+    bool ok = WritePngFile(path, name, TheSheet.rgb.data(), TheSheet.width, TheSheet.height, error);
     sws_freeContext(TheSheet.scaler);
     TheSheet.scaler = nullptr;
     return ok;

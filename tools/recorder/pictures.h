@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-// The whole frame as a PNG file.
-bool WriteStillPng(const std::string& path, const uint8_t* bgraBottomUp, int width, int height,
-                   std::string* error);
+// The whole frame as a PNG file written to `path`; errors call it `name`.
+bool WriteStillPng(const std::string& path, const std::string& name, const uint8_t* bgraBottomUp, int width,
+                   int height, std::string* error);
 
 // The sheet: `cells` pictures, each a quarter of the frame's width and height,
 // `columns` to a row, each with a line of text under it.
@@ -16,4 +16,4 @@ void StartContactSheet(int cells, int columns, int frameWidth, int frameHeight);
 void PutOnContactSheet(int cell, const uint8_t* bgraBottomUp, const std::string& label);
 // Labels a cell that stays empty.
 void LabelContactSheetCell(int cell, const std::string& label);
-bool WriteContactSheet(const std::string& path, std::string* error);
+bool WriteContactSheet(const std::string& path, const std::string& name, std::string* error);

@@ -29,6 +29,7 @@
 #include "player/interface.h"
 #include "app/demo_stage.h"
 #include "tools/recorder/offscreen_check.h"
+#include "tools/recorder/output_files.h"
 #include "tools/recorder/pictures.h"
 #include "tools/recorder/video_file.h"
 #include "tools/recorder/virtual_time.h"
@@ -67,8 +68,9 @@ const char* const HelpText =
     "\n"
     "Ctrl+C (or SIGTERM) ends the recording early and still finishes the file; the\n"
     "exit status is then 130 (143). Errors: one line, status 1 (2 for bad options),\n"
-    "and no output file. LP_NUM_THREADS sets how many cores Mesa's software\n"
-    "renderer draws with.\n";
+    "and none of the outputs. Each output is written as NAME.XXXXXX.partial and\n"
+    "gets its name when the whole run has succeeded. LP_NUM_THREADS sets how many\n"
+    "cores Mesa's software renderer draws with.\n";
 
 constexpr int FrameWidth = 1024;
 constexpr int FrameHeight = 768;
@@ -130,6 +132,9 @@ std::vector<int16_t> FrameAudio;
 std::vector<std::vector<double>> DrawTimes; // [0]: console, [1 + order]: that order
 std::vector<bool> SheetCellFilled;
 FILE* LogFile = nullptr;
+// The work files of the outputs written at the end.
+std::string ReportWorkPath, SheetWorkPath;
+bool StillsDirMade = false; // this run made the stills' folder
 std::string Failure; // the first error; ends the recording
 bool ContextChecked = false;
 std::string Renderer; // OpenGL's name for what draws the frames
@@ -426,7 +431,9 @@ void RecordFrame(DeviceContext) {
             char name[48];
             std::snprintf(name, sizeof name, "order%02d-row%02d.png", s->order, s->row);
             std::string path = (std::filesystem::path(Chosen.stillsDir) / name).string();
-            if (!WriteStillPng(path, pixels, FrameWidth, FrameHeight, &error)) {
+            std::string workPath;
+            if (!CreateWorkFile(path, &workPath, &error) ||
+                !WriteStillPng(workPath, path, pixels, FrameWidth, FrameHeight, &error)) {
                 stillsWritten = false;
                 break;
             }
@@ -447,10 +454,11 @@ void RecordFrame(DeviceContext) {
         if (!stillsWritten) return FailWith(error);
     }
 
-    if (LogFile)
-        std::fprintf(LogFile, "%lld,%lld,%d,%d,%d,%d,%u,%.3f\n", RecordedFrames,
-                     pictureDue ? static_cast<long long>(NextPicture - 1) : -1LL, Current.stage,
-                     Current.consoleStep, Current.order, Current.row, Current.cursor, drawMs);
+    // A log that cannot be written ends the recording at once.
+    if (LogFile && std::fprintf(LogFile, "%lld,%lld,%d,%d,%d,%d,%u,%.3f\n", RecordedFrames,
+                                pictureDue ? static_cast<long long>(NextPicture - 1) : -1LL, Current.stage,
+                                Current.consoleStep, Current.order, Current.row, Current.cursor, drawMs) < 0)
+        return FailWith("cannot write " + Chosen.log + ": " + std::strerror(errno));
 
     ++RecordedFrames;
     if (Chosen.frameLimit > 0 && RecordedFrames >= Chosen.frameLimit) QuitFlag = 1;
@@ -459,6 +467,20 @@ void RecordFrame(DeviceContext) {
 }
 
 // --- the end -------------------------------------------------------------
+
+// Closes a file written through stdio: false, with errno saying why, when
+// any of its writes failed, the last ones still in the buffer included.
+bool CloseWrittenFile(FILE* file) {
+    bool failedBefore = std::ferror(file) != 0;
+    errno = 0;
+    bool flushed = std::fflush(file) == 0;
+    int why = errno;
+    bool closed = std::fclose(file) == 0;
+    if (flushed && closed && !failedBefore) return true;
+    if (why == 0) why = errno != 0 ? errno : EIO;
+    errno = why;
+    return false;
+}
 
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
@@ -470,7 +492,7 @@ double Median(std::vector<double> values) {
 bool WriteReport(std::string* error) {
     FILE* csv = nullptr;
     if (!Chosen.report.empty()) {
-        csv = std::fopen(Chosen.report.c_str(), "w");
+        csv = std::fopen(ReportWorkPath.c_str(), "w");
         if (!csv) {
             *error = "cannot create " + Chosen.report + ": " + std::strerror(errno);
             return false;
@@ -489,7 +511,7 @@ bool WriteReport(std::string* error) {
             std::fprintf(csv, "%s,%zu,%.3f,%.3f\n", part == 0 ? "console" : std::to_string(part - 1).c_str(),
                          times.size(), median, most);
     }
-    if (csv && std::fclose(csv) != 0) {
+    if (csv && !CloseWrittenFile(csv)) {
         *error = "cannot write " + Chosen.report + ": " + std::strerror(errno);
         return false;
     }
@@ -512,12 +534,19 @@ void PrintSummary(double elapsed) {
                     VideoConversionSeconds(), VideoEncodingSeconds());
 }
 
+// Nothing of a run that does not succeed is left behind.
 void RemoveOutputs() {
     if (VideoWanted) AbandonVideoFile();
+    VideoWanted = false;
     if (LogFile) {
         std::fclose(LogFile);
         LogFile = nullptr;
-        std::remove(Chosen.log.c_str());
+    }
+    RemoveWorkFiles();
+    if (StillsDirMade) {
+        std::error_code ignored;
+        std::filesystem::remove(Chosen.stillsDir, ignored); // only when empty
+        StillsDirMade = false;
     }
 }
 
@@ -528,9 +557,24 @@ int Fail(const std::string& why) {
     return ExitFailed;
 }
 
+// Ctrl+C or SIGTERM before the first frame was recorded: there is nothing
+// to finish.
+int StoppedBeforeTheFirstFrame() {
+    RemoveOutputs();
+    std::fprintf(stderr, "alefest-record: stopped by %s before the first frame; nothing written\n",
+                 StopSignal == SIGINT ? "Ctrl+C" : "SIGTERM");
+    return 128 + StopSignal;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Ctrl+C and SIGTERM are ours from the start, and SDL is told to leave
+    // them alone: its handler would only queue a quit event that nobody reads.
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
+
     int usage = ParseOptions(argc, argv, &Chosen);
     if (usage >= 0) return usage;
     if (Chosen.help) {
@@ -540,12 +584,13 @@ int main(int argc, char** argv) {
 
     std::string why;
     if (!CheckOffscreenContext(&why)) return Fail(why);
+    if (StopSignal) return StoppedBeforeTheFirstFrame();
 
     // Every output is created before the show starts, so that a bad name
     // costs nothing.
     if (!Chosen.stillsDir.empty()) {
         std::error_code ignored;
-        std::filesystem::create_directories(Chosen.stillsDir, ignored);
+        StillsDirMade = std::filesystem::create_directories(Chosen.stillsDir, ignored);
         if (!IsDirectory(Chosen.stillsDir)) return Fail("cannot create the directory " + Chosen.stillsDir);
         if (access(Chosen.stillsDir.c_str(), W_OK) != 0)
             return Fail("cannot write into " + Chosen.stillsDir + ": " + std::strerror(errno));
@@ -561,14 +606,20 @@ int main(int argc, char** argv) {
         if (!IsDirectory(parent)) return Fail("cannot create " + *path + ": no such directory");
         if (access(parent.c_str(), W_OK) != 0) return Fail("cannot create " + *path + ": " + std::strerror(errno));
     }
+    if (!Chosen.report.empty() && !CreateWorkFile(Chosen.report, &ReportWorkPath, &why)) return Fail(why);
+    if (!Chosen.contactSheet.empty() && !CreateWorkFile(Chosen.contactSheet, &SheetWorkPath, &why))
+        return Fail(why);
     if (!Chosen.log.empty()) {
-        LogFile = std::fopen(Chosen.log.c_str(), "w");
+        std::string workPath;
+        if (!CreateWorkFile(Chosen.log, &workPath, &why)) return Fail(why);
+        LogFile = std::fopen(workPath.c_str(), "w");
         if (!LogFile) return Fail("cannot create " + Chosen.log + ": " + std::strerror(errno));
         std::fprintf(LogFile, "frame,picture,stage,console_step,order,row,cursor_bytes,draw_ms\n");
     }
     if (!Chosen.output.empty()) {
-        VideoFileSettings settings = {Chosen.output, Chosen.lossless, Chosen.framesPerSecond, FrameWidth,
+        VideoFileSettings settings = {Chosen.output, "", Chosen.lossless, Chosen.framesPerSecond, FrameWidth,
                                       FrameHeight};
+        if (!CreateWorkFile(Chosen.output, &settings.workPath, &why)) return Fail(why);
         if (!OpenVideoFile(settings, &why)) return Fail(why);
         VideoWanted = true;
     }
@@ -577,9 +628,8 @@ int main(int argc, char** argv) {
         SheetCellFilled.assign(SheetConsoleCells + LastOrder, false);
     }
     DrawTimes.assign(1 + LastOrder, {});
+    if (StopSignal) return StoppedBeforeTheFirstFrame();
 
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
     ProgressOnTerminal = isatty(STDERR_FILENO);
     RunStart = LastProgress = std::chrono::steady_clock::now();
 
@@ -597,6 +647,7 @@ int main(int argc, char** argv) {
 
     if (!ContextChecked && Failure.empty()) Failure = "no OpenGL context: the show never drew a frame";
     if (!Failure.empty()) return Fail(Failure);
+    if (RecordedFrames == 0 && StopSignal) return StoppedBeforeTheFirstFrame();
     if (RecordedFrames == 0) return Fail("stopped before the first frame");
     ShowProgress(true);
 
@@ -605,11 +656,11 @@ int main(int argc, char** argv) {
         VideoWanted = false;
         if (!finished) return Fail(why);
     }
-    if (LogFile && std::fclose(LogFile) != 0) {
+    if (LogFile) {
+        bool written = CloseWrittenFile(LogFile);
         LogFile = nullptr;
-        return Fail("cannot write " + Chosen.log + ": " + std::strerror(errno));
+        if (!written) return Fail("cannot write " + Chosen.log + ": " + std::strerror(errno));
     }
-    LogFile = nullptr;
     if (!Chosen.contactSheet.empty()) {
         for (int cell = 0; cell < SheetConsoleCells + LastOrder; ++cell) {
             if (SheetCellFilled[cell]) continue;
@@ -620,9 +671,12 @@ int main(int argc, char** argv) {
                 std::snprintf(label, sizeof label, "order %02d not recorded", cell - SheetConsoleCells);
             LabelContactSheetCell(cell, label);
         }
-        if (!WriteContactSheet(Chosen.contactSheet, &why)) return Fail(why);
+        if (!WriteContactSheet(SheetWorkPath, Chosen.contactSheet, &why)) return Fail(why);
     }
     if (!WriteReport(&why)) return Fail(why);
+    // Everything is written: now, and only now, the outputs get their names.
+    if (!GiveOutputsTheirNames(&why)) return Fail(why);
+    StillsDirMade = false;
     PrintSummary(SecondsBetween(RunStart, std::chrono::steady_clock::now()));
     for (const StillRequest& s : Chosen.stills)
         if (!s.taken)

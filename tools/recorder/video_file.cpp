@@ -41,7 +41,6 @@ SwrContext* Resampler = nullptr;
 AVAudioFifo* SoundQueue = nullptr;
 std::string FinalPath;
 std::string WorkPath;
-bool FileCreated = false;
 int64_t NextPicture = 0;
 int64_t NextSample = 0;
 int Width = 0, Height = 0;
@@ -386,7 +385,7 @@ bool QueueJob(EncodeJob job, std::string* error) {
 
 bool OpenVideoFile(const VideoFileSettings& settings, std::string* error) {
     FinalPath = settings.path;
-    WorkPath = settings.path + ".partial";
+    WorkPath = settings.workPath;
     Width = settings.width;
     Height = settings.height;
     Lossless = settings.lossless;
@@ -431,7 +430,6 @@ bool OpenVideoFile(const VideoFileSettings& settings, std::string* error) {
         FreeEverything();
         return false;
     }
-    FileCreated = true;
     AVDictionary* options = nullptr;
     // The index at the front, so that players can start before the whole file is there.
     if (std::strcmp(format->name, "mp4") == 0 || std::strcmp(format->name, "mov") == 0)
@@ -489,15 +487,10 @@ bool FinishVideoFile(std::string* error) {
             ok = false;
         }
     }
-    if (ok && std::rename(WorkPath.c_str(), FinalPath.c_str()) != 0) {
-        *error = "cannot rename " + WorkPath + " to " + FinalPath + ": " + std::strerror(errno);
-        ok = false;
-    }
     if (!ok) {
         AbandonVideoFile();
         return false;
     }
-    FileCreated = false;
     FreeEverything();
     EncodingSeconds += SecondsSince(start);
     return true;
@@ -506,19 +499,17 @@ bool FinishVideoFile(std::string* error) {
 void AbandonVideoFile() {
     StopEncodingThread();
     FreeEverything();
-    if (FileCreated) std::remove(WorkPath.c_str());
-    FileCreated = false;
 }
 
 double VideoConversionSeconds() { return ConversionSeconds; }
 double VideoEncodingSeconds() { return EncodingSeconds; }
 double VideoQueueWaitSeconds() { return QueueWaitSeconds; }
 
-bool WritePngFile(const std::string& path, const uint8_t* rgb, int width, int height,
+bool WritePngFile(const std::string& path, const std::string& name, const uint8_t* rgb, int width, int height,
                   std::string* error) {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PNG);
     if (!codec) {
-        *error = "cannot write " + path + ": this FFmpeg has no PNG encoder";
+        *error = "cannot write " + name + ": this FFmpeg has no PNG encoder";
         return false;
     }
     AVCodecContext* context = avcodec_alloc_context3(codec);
@@ -545,16 +536,16 @@ bool WritePngFile(const std::string& path, const uint8_t* rgb, int width, int he
         ok = avcodec_send_frame(context, frame) >= 0 && avcodec_receive_packet(context, packet) >= 0;
     }
     if (!ok) {
-        *error = "cannot encode " + path + " as PNG";
+        *error = "cannot encode " + name + " as PNG";
     } else {
         FILE* file = std::fopen(path.c_str(), "wb");
         if (!file) {
-            *error = "cannot create " + path + ": " + std::strerror(errno);
+            *error = "cannot create " + name + ": " + std::strerror(errno);
             ok = false;
         } else {
             bool written = std::fwrite(packet->data, 1, packet->size, file) == static_cast<size_t>(packet->size);
             if (std::fclose(file) != 0 || !written) {
-                *error = "cannot write " + path + ": " + std::strerror(errno);
+                *error = "cannot write " + name + ": " + std::strerror(errno);
                 std::remove(path.c_str());
                 ok = false;
             }

@@ -32,6 +32,36 @@ bool QuitPosted = false;
 int QuitExitCode = 0;
 MessageSource InputSource = nullptr;
 
+// Another program may destroy the window (xdotool windowclose, a crashing
+// window manager). That is a close request: the X window's end is noticed
+// from its DestroyNotify or from the first request that fails on it, and the
+// failures of the requests still made on it (the swaps until the close is
+// taken, destroying it) are not errors that end the program.
+Window OpenXWindow = 0;
+bool XWindowGone = false;
+bool GoneWindowClosed = false; // the close request for it has been handed out
+XErrorHandler EarlierXErrorHandler = nullptr;
+
+int OnXError(Display* display, XErrorEvent* error) {
+    if (OpenXWindow != 0 && (XWindowGone || error->resourceid == OpenXWindow)) {
+        XWindowGone = true;
+        return 0;
+    }
+    return EarlierXErrorHandler ? EarlierXErrorHandler(display, error) : 0;
+}
+
+void WatchXWindow(SDL_Window* sdlWindow) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    OpenXWindow = info.info.x11.window;
+    XWindowGone = GoneWindowClosed = false;
+    // X events come as SDL events too, DestroyNotify among them.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    XErrorHandler earlier = XSetErrorHandler(OnXError);
+    if (earlier != OnXError) EarlierXErrorHandler = earlier;
+}
+
 uintptr_t KeyCodeOf(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
     if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
@@ -107,6 +137,12 @@ bool MessageFromEvent(const SDL_Event& event, WindowMessage* message) {
         default:
             return false;
         }
+    case SDL_SYSWMEVENT:
+        if (event.syswm.msg && event.syswm.msg->subsystem == SDL_SYSWM_X11 && OpenXWindow != 0 &&
+            event.syswm.msg->msg.x11.event.type == DestroyNotify &&
+            event.syswm.msg->msg.x11.event.xdestroywindow.window == OpenXWindow)
+            XWindowGone = true;
+        return false;
     case SDL_QUIT:
         // Only a termination signal gets here (closing the window does not
         // quit SDL by itself); treat it as the desktop asking to close.
@@ -143,6 +179,11 @@ bool TakeInputMessage(WindowMessage* message) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (OpenWindow && MessageFromEvent(event, message)) return true;
+    }
+    if (OpenWindow && XWindowGone && !GoneWindowClosed) {
+        GoneWindowClosed = true;
+        *message = {OpenWindow, MessageClose, 0, 0};
+        return true;
     }
     return false;
 }
@@ -202,6 +243,7 @@ WindowHandle CreatePopupWindow(const char* className, const char* title, int wid
     WindowHandle window = new PlatformWindow{sdlWindow, TheClass.procedure, {}};
     window->deviceContext = {window, 0};
     OpenWindow = window;
+    WatchXWindow(sdlWindow);
     return window;
 }
 
@@ -238,6 +280,9 @@ void DestroyPopupWindow(WindowHandle window) {
     for (auto it = PostedMessages.begin(); it != PostedMessages.end();)
         it = it->window == window ? PostedMessages.erase(it) : it + 1;
     if (OpenWindow == window) OpenWindow = nullptr;
+    // A window destroyed from outside still answers its last requests with
+    // errors; one destroyed here does not.
+    if (!XWindowGone) OpenXWindow = 0;
     delete window;
 }
 
