@@ -3,6 +3,8 @@
 // malformed or cut-short input that must neither crash nor leave stale bytes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -570,10 +572,22 @@ XmModule FourInstrumentSong() {
     return m;
 }
 
-// The whole song as the player renders it, from a memory image.
-std::vector<int16_t> RenderSong(const std::vector<uint8_t>& image) {
+// The whole song as the player renders it, from a memory image, or from a
+// file of the same bytes when fromFile is set.
+std::vector<int16_t> RenderSong(const std::vector<uint8_t>& image, bool fromFile = false) {
     std::vector<int16_t> out;
-    if (!LoadOfflineModule(image.data(), image.size(), SourceMemory | PlayToSongEnd)) return out;
+    char path[] = "/tmp/alefest-loader-XXXXXX";
+    if (fromFile) {
+        int fd = mkstemp(path);
+        if (fd < 0) return out;
+        bool written = write(fd, image.data(), image.size()) == ssize_t(image.size());
+        close(fd);
+        bool loaded = written && LoadOfflineModule(path, 0, SourceFile | PlayToSongEnd);
+        unlink(path);
+        if (!loaded) return out;
+    } else if (!LoadOfflineModule(image.data(), image.size(), SourceMemory | PlayToSongEnd)) {
+        return out;
+    }
     int16_t block[2048];
     while (RenderNextBlock(block))
         out.insert(out.end(), block, block + 2 * RenderedFrames());
@@ -688,6 +702,8 @@ TEST(Loader, AModuleCutShortLoadsAndPlaysWhatItHolds) {
         }
         std::vector<int16_t> played = RenderSong(cut);
         EXPECT_EQ(RenderSong(WriteXm(heldModule)), played) << c.what;
+        // A file source does not know where it ends until a read comes short.
+        EXPECT_EQ(RenderSong(cut, true), played) << c.what << ", from a file";
         EXPECT_EQ(full.size(), played.size()) << c.what;
         // What the file still holds of the first instrument is heard.
         bool audible = std::any_of(played.begin(), played.end(), [](int16_t v) { return v != 0; });
