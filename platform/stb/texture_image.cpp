@@ -12,6 +12,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -130,25 +131,19 @@ Picture MeansOf(const LevelSums& level) {
     return picture;
 }
 
-// One colour channel to 5 or 6 bits, rounded, and back to 8 bits.
+// One colour channel to 5 or 6 bits: rounded to 8 bits first, then to the
+// nearest step of the narrower scale.
 int Quantize(float value, int top) {
-    if (value < 0) value = 0;
-    if (value > 255) value = 255;
-    return (int)(value * (float)top / 255.0f + 0.5f);
-}
-
-int Expand5(int v) {
-    return (v << 3) | (v >> 2);
-}
-int Expand6(int v) {
-    return (v << 2) | (v >> 4);
+    int byte = (int)std::floor(value + 0.5f);
+    byte = byte < 0 ? 0 : (byte > 255 ? 255 : byte);
+    return (byte * top + 127) / 255;
 }
 
 // A DXT1 block of 16 RGB texels: the two end colours are the block's
 // extremes along its main axis of colour (the mean plus the farthest
 // projections either way, the axis found by three power steps on the
 // covariance from grey), each texel the nearest of the four colours the
-// ends span.
+// ends span, taken on the straight 0..255 scale of the end colours' steps.
 void CompressBlock(const float (*texels)[3], unsigned char* block) {
     float mean[3] = {0, 0, 0};
     for (int i = 0; i < 16; ++i)
@@ -194,9 +189,9 @@ void CompressBlock(const float (*texels)[3], unsigned char* block) {
         float palette[4][3];
         for (int k = 0; k < 2; ++k) {
             unsigned c = k == 0 ? c0 : c1;
-            palette[k][0] = (float)Expand5((int)(c >> 11) & 31);
-            palette[k][1] = (float)Expand6((int)(c >> 5) & 63);
-            palette[k][2] = (float)Expand5((int)c & 31);
+            palette[k][0] = (float)((c >> 11) & 31) * 255.0f / 31.0f;
+            palette[k][1] = (float)((c >> 5) & 63) * 255.0f / 63.0f;
+            palette[k][2] = (float)(c & 31) * 255.0f / 31.0f;
         }
         for (int c = 0; c < 3; ++c) {
             palette[2][c] = (2 * palette[0][c] + palette[1][c]) / 3;

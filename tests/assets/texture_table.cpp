@@ -32,12 +32,10 @@ namespace {
 constexpr unsigned int DemoFlags =
     TextureImageMipmaps | TextureImageInvertY | TextureImageCompressToDxt;
 // Both make the same texels before compression (58 dB or more apart, the
-// rest the decoders' rounding), but SOIL's DXT1 encoder can be followed only
-// as far as its blocks show: about three blocks in four get the same end
-// colours. Its own blocks are 28 to 30 dB from the picture they encode, so
-// 38 dB between the two keeps every difference well inside that error,
-// while a missing flip, other scaling or another encoder fall far below.
-constexpr double LeastPsnr = 38.0;
+// rest the decoders' rounding); SOIL's DXT1 blocks can be followed only as
+// far as they show (nine blocks in ten get the same end colours), while a
+// missing flip, other scaling or another encoder's blocks fall far below.
+constexpr double LeastPsnr = 40.0;
 
 std::string Hex(GLint value) {
     char text[16];
