@@ -97,27 +97,31 @@ struct LevelSums {
     std::vector<unsigned int> sums;
 };
 
-LevelSums SumsOf(const Picture& picture) {
-    LevelSums level{picture.width, picture.height, picture.channels, 1,
-                    std::vector<unsigned int>(picture.pixels.begin(), picture.pixels.end())};
-    return level;
-}
-
-LevelSums HalfSize(const LevelSums& from) {
-    int sx = from.width > 1 ? 2 : 1, sy = from.height > 1 ? 2 : 1;
-    LevelSums to{from.width / sx, from.height / sy, from.channels, from.count * sx * sy, {}};
-    to.sums.assign((size_t)to.width * to.height * to.channels, 0);
+// The sums of the level below one of width x height texels of values (the
+// picture's bytes, or the sums of a level made before).
+template <typename Value>
+LevelSums HalfSize(const Value* values, int width, int height, int channels, int count) {
+    int sx = width > 1 ? 2 : 1, sy = height > 1 ? 2 : 1;
+    LevelSums to{width / sx, height / sy, channels, count * sx * sy, {}};
+    to.sums.assign((size_t)to.width * to.height * channels, 0);
     for (int y = 0; y < to.height; ++y)
         for (int dy = 0; dy < sy; ++dy) {
-            const unsigned int* row =
-                &from.sums[(size_t)(y * sy + dy) * from.width * from.channels];
-            unsigned int* out = &to.sums[(size_t)y * to.width * to.channels];
+            const Value* row = &values[(size_t)(y * sy + dy) * width * channels];
+            unsigned int* out = &to.sums[(size_t)y * to.width * channels];
             for (int x = 0; x < to.width; ++x)
                 for (int dx = 0; dx < sx; ++dx)
-                    for (int c = 0; c < to.channels; ++c)
-                        out[x * to.channels + c] += row[(x * sx + dx) * to.channels + c];
+                    for (int c = 0; c < channels; ++c)
+                        out[x * channels + c] += row[(x * sx + dx) * channels + c];
         }
     return to;
+}
+
+LevelSums HalfSize(const Picture& picture) {
+    return HalfSize(picture.pixels.data(), picture.width, picture.height, picture.channels, 1);
+}
+
+LevelSums HalfSize(const LevelSums& level) {
+    return HalfSize(level.sums.data(), level.width, level.height, level.channels, level.count);
 }
 
 // Each texel of a mipmap level is the rounded mean of the block of level 0
@@ -314,11 +318,12 @@ unsigned int CreateTextureImage(const unsigned char* bytes, unsigned int length,
     if (name == 0) glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     Upload(picture, 0, compress);
-    if (mipmaps) {
-        LevelSums sums = SumsOf(picture);
-        for (GLint level = 1; sums.width > 1 || sums.height > 1; ++level) {
-            sums = HalfSize(sums);
+    if (mipmaps && (picture.width > 1 || picture.height > 1)) {
+        LevelSums sums = HalfSize(picture);
+        for (GLint level = 1;; ++level) {
             Upload(MeansOf(sums), level, compress);
+            if (sums.width == 1 && sums.height == 1) break;
+            sums = HalfSize(sums);
         }
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
