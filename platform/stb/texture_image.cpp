@@ -7,16 +7,12 @@
 // blocks show; pictures with alpha get stb_dxt's DXT5.
 #include "platform/texture_image.h"
 
-// glCompressedTexImage2D is past OpenGL 1.1: the system library exports it.
-#define GL_GLEXT_PROTOTYPES
-#include <GL/gl.h>
-#include <GL/glext.h>
-
 #include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "platform/gl.h"
 #include "stb_dxt.h"
 #include "stb_image.h"
 
