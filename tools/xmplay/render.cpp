@@ -16,7 +16,7 @@ bool StartRender(RenderState* state, const uint8_t* image, uint32_t size, Render
     // whole song is played once, to where it ends.
     uint32_t flags = SourceMemory | limits.playerFlags | (state->wholeSong ? PlayToSongEnd : 0);
     if (!LoadOfflineModule(image, size, flags)) return false;
-    state->songLength = Song.songLength;
+    state->songLength = DefaultPlayer.song.songLength;
     return true;
 }
 

@@ -196,8 +196,6 @@ bool LoadForLooking(const std::vector<uint8_t>& bytes, const Options& options, L
     OpenMemoryReader(&reader, bytes.data(), static_cast<uint32_t>(bytes.size()));
     bool ok = LoadModule(&reader, loaded->heap, &loaded->song, options.demoQuirks ? DemoQuirks : TrackerQuirks);
     CloseModuleReader(&reader);
-    // Only what is played is the player's published title.
-    std::memset(ModuleTitle, 0, 4);
     if (!ok) {
         DestroyPrivateHeap(loaded->heap);
         loaded->heap = nullptr;
