@@ -1,10 +1,6 @@
 #include "tools/xmplay/render.h"
 
-#include "player/interface.h"
-#include "player/offline.h"
-#include "player/playback.h"
-
-bool StartRender(RenderState* state, const uint8_t* image, uint32_t size, RenderLimits limits) {
+XmdeckResult StartRender(RenderState* state, const uint8_t* image, uint32_t size, RenderLimits limits) {
     state->wholeSong = limits.maximumFrames == 0;
     state->maximumFrames = state->wholeSong ? LongestSongFrames : limits.maximumFrames;
     state->framesRendered = 0;
@@ -12,29 +8,41 @@ bool StartRender(RenderState* state, const uint8_t* image, uint32_t size, Render
     state->lastOrder = 0;
     state->songLength = 0;
     state->ended = false;
+    state->player = XmdeckCreatePlayer();
+    if (state->player == nullptr) return XmdeckErrorOutOfMemory;
     // A set length plays on as the player would, restarts included; the
     // whole song is played once, to where it ends.
-    uint32_t flags = SourceMemory | limits.playerFlags | (state->wholeSong ? PlayToSongEnd : 0);
-    if (!LoadOfflineModule(image, size, flags)) return false;
-    state->songLength = DefaultPlayer.song.songLength;
-    return true;
+    uint32_t flags = (limits.demoWay ? XmdeckDemoWay : 0) | (state->wholeSong ? XmdeckPlayToEnd : 0);
+    XmdeckResult result = XmdeckLoadMemory(state->player, image, size, flags);
+    XmdeckPosition position;
+    if (result == XmdeckOk) result = XmdeckGetPosition(state->player, &position);
+    if (result != XmdeckOk) {
+        XmdeckDestroyPlayer(state->player);
+        state->player = nullptr;
+        return result;
+    }
+    state->songLength = position.songLength;
+    return XmdeckOk;
 }
 
 uint32_t RenderWavBlock(RenderState* state, int16_t* block) {
     if (state->ended || state->framesRendered >= state->maximumFrames) return 0;
-    if (!RenderNextBlock(block)) {
+    uint64_t left = state->maximumFrames - state->framesRendered;
+    uint32_t frames = left < RenderBlockFrames ? static_cast<uint32_t>(left) : RenderBlockFrames;
+    uint32_t written = 0;
+    if (XmdeckRender(state->player, block, frames, &written) != XmdeckOk || written == 0) {
         state->ended = true; // the song has ended
         return 0;
     }
+    if (written < frames) state->ended = true;
     ++state->blocksRendered;
-    state->lastOrder = RenderedSongPosition().order;
-    uint64_t left = state->maximumFrames - state->framesRendered;
-    uint32_t frames = RenderedFrames();
-    if (left < frames) frames = static_cast<uint32_t>(left);
-    state->framesRendered += frames;
-    return frames;
+    XmdeckPosition position;
+    if (XmdeckGetPosition(state->player, &position) == XmdeckOk) state->lastOrder = position.order;
+    state->framesRendered += written;
+    return written;
 }
 
-void StopRender(RenderState*) {
-    UnloadOfflineModule();
+void StopRender(RenderState* state) {
+    XmdeckDestroyPlayer(state->player);
+    state->player = nullptr;
 }
