@@ -21,7 +21,7 @@
 #include "reference_players.h"
 #include "sound_measure.h"
 #include "tests/support/child_process.h"
-#include "tools/xmplay/wav.h"
+#include "tools/xmdeck/wav.h"
 
 namespace {
 

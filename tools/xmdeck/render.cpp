@@ -1,4 +1,4 @@
-#include "tools/xmplay/render.h"
+#include "tools/xmdeck/render.h"
 
 XmdeckResult StartRender(RenderState* state, const uint8_t* image, uint32_t size, RenderLimits limits) {
     state->wholeSong = limits.maximumFrames == 0;

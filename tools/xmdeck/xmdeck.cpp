@@ -2,9 +2,9 @@
 // the sound device with a live status line, renders one to a WAV file faster
 // than real time, or prints what is inside it.
 #include "player/xmdeck.h"
-#include "tools/xmplay/render.h"
-#include "tools/xmplay/terminal.h"
-#include "tools/xmplay/wav.h"
+#include "tools/xmdeck/render.h"
+#include "tools/xmdeck/terminal.h"
+#include "tools/xmdeck/wav.h"
 
 #include <cerrno>
 #include <condition_variable>

@@ -3,7 +3,7 @@
 #include "player/interface.h"
 #include "player/offline.h"
 #include "tests/support/child_process.h"
-#include "tools/xmplay/wav.h"
+#include "tools/xmdeck/wav.h"
 #include "tools/xmwriter/xmwriter.h"
 
 #include <gtest/gtest.h>
