@@ -25,7 +25,7 @@ if(TARGET alefest-record AND TARGET player AND TARGET assets_data AND TARGET tes
     add_dependencies(tools_recorder_e2e alefest-record)
     if(TARGET xmdeck)
       add_dependencies(tools_recorder_e2e xmdeck)
-      target_compile_definitions(tools_recorder_e2e PRIVATE XMPLAY_PATH="$<TARGET_FILE:xmdeck>"
+      target_compile_definitions(tools_recorder_e2e PRIVATE XMDECK_PATH="$<TARGET_FILE:xmdeck>"
                                  MODULE_PATH="${CMAKE_SOURCE_DIR}/assets/data/alefest.xm")
     endif()
     gtest_discover_tests(tools_recorder_e2e TEST_FILTER "-RecorderUnderLoad.*" TEST_LIST recorder_tests

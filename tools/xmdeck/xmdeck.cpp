@@ -1,4 +1,4 @@
-// xmplay: the module player on the command line. Plays an XM module through
+// xmdeck: the module player on the command line. Plays an XM module through
 // the sound device with a live status line, renders one to a WAV file faster
 // than real time, or prints what is inside it.
 #include "player/xmdeck.h"
@@ -25,15 +25,15 @@
 namespace {
 
 const char* const UsageText =
-    "usage: xmplay [--demo-quirks] [--loop] FILE\n"
-    "       xmplay [--demo-quirks] --wav OUT.wav [--seconds N] FILE\n"
-    "       xmplay [--demo-quirks] --info FILE\n"
-    "       xmplay --help\n";
+    "usage: xmdeck [--demo-quirks] [--loop] FILE\n"
+    "       xmdeck [--demo-quirks] --wav OUT.wav [--seconds N] FILE\n"
+    "       xmdeck [--demo-quirks] --info FILE\n"
+    "       xmdeck --help\n";
 
 const char* const HelpText =
     "Plays an Extended Module (XM) file.\n"
     "\n"
-    "  xmplay FILE            play through the sound device until the song ends\n"
+    "  xmdeck FILE            play through the sound device until the song ends\n"
     "  --loop                 play the song again and again instead of ending\n"
     "  --wav OUT.wav          render 48 kHz 16-bit stereo to OUT.wav as fast as\n"
     "                         possible, until the song ends or comes back to a row\n"
@@ -65,7 +65,7 @@ struct Options {
 
 // Bad options get one line, like every other error; --help has the rest.
 int UsageError(const char* message, const char* detail) {
-    std::fprintf(stderr, "xmplay: %s%s%s (see xmplay --help)\n", message, detail ? " " : "", detail ? detail : "");
+    std::fprintf(stderr, "xmdeck: %s%s%s (see xmdeck --help)\n", message, detail ? " " : "", detail ? detail : "");
     return ExitUsage;
 }
 
@@ -120,7 +120,7 @@ int ParseOptions(int argc, char** argv, Options* options) {
 }
 
 int FileError(const char* path, const char* reason) {
-    std::fprintf(stderr, "xmplay: %s: %s\n", path, reason);
+    std::fprintf(stderr, "xmdeck: %s: %s\n", path, reason);
     return ExitBadFile;
 }
 
