@@ -37,9 +37,42 @@ foreach(lib xmdeck_shared xmdeck_static)
   target_include_directories(${lib} INTERFACE $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>
                                               $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 endforeach()
+# A program in C alone links the static library with its C compiler: it
+# needs the C++ and maths runtimes named.
+target_link_libraries(xmdeck_static INTERFACE stdc++ m)
 set_target_properties(xmdeck_shared PROPERTIES VERSION ${XMDECK_VERSION} SOVERSION ${XMDECK_SOVERSION})
 # The shared library needs nothing but the C and C++ runtimes; make sure no
 # symbol is left to be found in the program.
 if(NOT ALEFEST_SANITIZE)
   target_link_options(xmdeck_shared PRIVATE -Wl,--no-undefined)
 endif()
+
+# cmake --install: the libraries, the header, a CMake package (find_package
+# (xmdeck) gives xmdeck::xmdeck, the shared library, and
+# xmdeck::xmdeck_static) and a pkg-config file, both relocatable: they find
+# the prefix from where they are installed.
+set_target_properties(xmdeck_shared PROPERTIES EXPORT_NAME xmdeck)
+set_target_properties(xmdeck_static PROPERTIES EXPORT_NAME xmdeck_static)
+install(TARGETS xmdeck_shared xmdeck_static EXPORT xmdeckTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/xmdeck.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+set(xmdeck_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/xmdeck)
+install(EXPORT xmdeckTargets NAMESPACE xmdeck:: DESTINATION ${xmdeck_cmake_dir})
+include(CMakePackageConfigHelpers)
+configure_package_config_file(${CMAKE_CURRENT_SOURCE_DIR}/xmdeckConfig.cmake.in
+                              ${CMAKE_CURRENT_BINARY_DIR}/xmdeckConfig.cmake INSTALL_DESTINATION ${xmdeck_cmake_dir})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/xmdeckConfigVersion.cmake VERSION ${XMDECK_VERSION}
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/xmdeckConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/xmdeckConfigVersion.cmake
+        DESTINATION ${xmdeck_cmake_dir})
+
+# The pkg-config file finds the prefix from its own folder, libdir/pkgconfig.
+file(RELATIVE_PATH xmdeck_pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" xmdeck_pc_to_prefix "${xmdeck_pc_to_prefix}")
+set(xmdeck_dl_flag "")
+if(CMAKE_DL_LIBS)
+  set(xmdeck_dl_flag -l${CMAKE_DL_LIBS})
+endif()
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/xmdeck.pc.in ${CMAKE_CURRENT_BINARY_DIR}/xmdeck.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/xmdeck.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
