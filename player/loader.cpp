@@ -39,9 +39,10 @@ size_t AlignUp(size_t n) {
 // Headers are read into zeroed buffers, so that whatever the source does not
 // deliver (a short header, a file that ends early) reads as zero rather than
 // as bytes left over from an earlier header.
-void ReadHeader(ModuleReader* reader, uint8_t* buffer, uint32_t count) {
+// Returns the bytes the source delivered.
+uint32_t ReadHeader(ModuleReader* reader, uint8_t* buffer, uint32_t count) {
     std::memset(buffer, 0, count);
-    ReadModuleBytes(reader, buffer, count);
+    return ReadModuleBytes(reader, buffer, count);
 }
 
 uint8_t ReadByte(ModuleReader* reader) {
@@ -141,12 +142,15 @@ void RepairEnvelope(uint8_t* pointCount, uint8_t* type, uint32_t quirks) {
     if (*pointCount < ((quirks & ShortEnvelopesOff) ? 2 : 1)) *type = 0;
 }
 
-// Reads one sample header and allocates its record. Returns null on a reject
-// or a failed allocation.
-SampleRecord* ReadSampleHeader(ModuleReader* reader, PrivateHeap* heap, uint32_t headerSize,
-                               LoadFailure* why) {
+// Reads one sample header and allocates its record into *sample. Returns false
+// on a reject or a failed allocation, with the reason in *why. A header the
+// source does not hold whole (the file ended) is no sample: *sample stays
+// null.
+bool ReadSampleHeader(ModuleReader* reader, PrivateHeap* heap, uint32_t headerSize,
+                      SampleRecord** sample, LoadFailure* why) {
+    *sample = nullptr;
     uint8_t h[SampleHeaderBytes];
-    ReadHeader(reader, h, headerSize);
+    if (ReadHeader(reader, h, headerSize) < headerSize) return true;
     if (headerSize < SampleHeaderBytes)
         std::memset(h + headerSize, 0, SampleHeaderBytes - headerSize);
 
@@ -160,10 +164,7 @@ SampleRecord* ReadSampleHeader(ModuleReader* reader, PrivateHeap* heap, uint32_t
         loopLength /= 2;
     }
     // Checked before the allocation, which could not be sized otherwise.
-    if (length >= MaximumSampleLength) {
-        *why = LoadSampleTooLong;
-        return nullptr;
-    }
+    if (length >= MaximumSampleLength) return Reject(why, LoadSampleTooLong);
     if (loopStart >= length) loopStart = length;
     // Compared without the sum, which could wrap past the length in 32 bits.
     if (loopLength > length - loopStart) loopLength = length - loopStart;
@@ -176,10 +177,7 @@ SampleRecord* ReadSampleHeader(ModuleReader* reader, PrivateHeap* heap, uint32_t
 
     auto* s = static_cast<SampleRecord*>(
         AllocateHeapMemory(heap, sizeof(SampleRecord) + 2 * (size_t(length) + 3)));
-    if (!s) {
-        *why = LoadOutOfMemory;
-        return nullptr;
-    }
+    if (!s) return Reject(why, LoadOutOfMemory);
     s->length = length;
     s->loopStart = loopStart;
     s->loopLength = loopLength;
@@ -190,7 +188,8 @@ SampleRecord* ReadSampleHeader(ModuleReader* reader, PrivateHeap* heap, uint32_t
     s->relativeNote = int8_t(h[16]);
     s->compression = h[17];
     s->loopType = loopType;
-    return s;
+    *sample = s;
+    return true;
 }
 
 // Decodes a sample's data in place in its record. Whatever the source does not
@@ -255,34 +254,44 @@ void ReadSampleData(ModuleReader* reader, SampleRecord* s) {
 
 bool ReadInstrument(ModuleReader* reader, PrivateHeap* heap, InstrumentRecord* ins,
                     uint32_t quirks, LoadFailure* why) {
+    uint32_t start = reader->position;
     uint8_t h[InstrumentHeaderBytes];
-    ReadHeader(reader, h, sizeof h);
+    uint32_t got = ReadHeader(reader, h, sizeof h);
     uint32_t headerSize = U32(h);
-    uint32_t sampleCount = h[27];
+    // A header that the file ends inside, before its sample header size, has
+    // none of its samples in the file.
+    uint32_t sampleCount = got < InstrumentHeaderBytes ? 0 : h[27];
     uint32_t sampleHeaderSize = U32(h + 29);
 
-    int64_t skip;
+    // The next header starts headerSize bytes after this one's start. The size
+    // never counts for less than the fields that were taken from the header:
+    // a size of 0 (a file that has ended reads as zeros) must not send the
+    // reader back into the bytes before. A sample-less instrument may have a
+    // 29-byte header, whose sample header size field was read too many.
+    uint32_t fieldsTaken;
     if (sampleCount != 0) {
         if (sampleHeaderSize > SampleHeaderBytes || sampleCount > 16)
             return Reject(why, LoadBadInstrument);
         ReadModuleBytes(reader, ins->keymap, InstrumentBodyBytes);
-        skip = int64_t(headerSize) - (InstrumentHeaderBytes + InstrumentBodyBytes);
+        fieldsTaken = InstrumentHeaderBytes;
     } else {
-        // A sample-less instrument may have a 29-byte header: this seeks back
-        // over the sample header size that was read too many.
-        skip = int64_t(headerSize) - InstrumentHeaderBytes;
+        fieldsTaken = InstrumentHeaderBytes - 4;
     }
-    SeekModule(reader, skip, true);
+    SeekModule(reader, int64_t(start) + std::max(headerSize, fieldsTaken), false);
 
     ins->fadeout = uint16_t(ins->fadeout * 2);
     RepairEnvelope(&ins->volumePointCount, &ins->volumeType, quirks);
     RepairEnvelope(&ins->panningPointCount, &ins->panningType, quirks);
 
+    // A file that ends early ends there: the samples whose headers it does not
+    // hold are not there, and the data it does not hold is silent.
+    uint32_t samplesHeld = 0;
     for (uint32_t i = 0; i < sampleCount; i++) {
-        ins->samples[i] = ReadSampleHeader(reader, heap, sampleHeaderSize, why);
-        if (!ins->samples[i]) return false;
+        if (!ReadSampleHeader(reader, heap, sampleHeaderSize, &ins->samples[i], why)) return false;
+        if (!ins->samples[i]) break;
+        samplesHeld++;
     }
-    for (uint32_t i = 0; i < sampleCount; i++)
+    for (uint32_t i = 0; i < samplesHeld; i++)
         ReadSampleData(reader, ins->samples[i]);
     return true;
 }

@@ -3,12 +3,16 @@
 // malformed or cut-short input that must neither crash nor leave stale bytes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
 #include "platform/heap.h"
 #include "player/channel.h"
 #include "player/loader.h"
+#include "player/offline.h"
 #include "tools/xmwriter/xmwriter.h"
 
 namespace {
@@ -534,6 +538,174 @@ TEST(Loader, ASourceThatEndsInsideSampleDataLeavesTheRestZero) {
         LoadedModule l(whole);
         ASSERT_TRUE(l.ok) << c.what;
         EXPECT_EQ(c.expected, l.Data(0)) << c.what;
+    }
+}
+
+// A song of four instruments, the second with two samples, each played once.
+XmModule FourInstrumentSong() {
+    auto wave = [](size_t n, int seed, int scale) {
+        std::vector<int16_t> v;
+        for (size_t i = 0; i < n; i++)
+            v.push_back(int16_t(((i * 37 + seed * 11) % 201 - 100) * scale));
+        return v;
+    };
+    XmSample first = Sample8(wave(200, 1, 1));
+    XmSample wide;
+    wide.is16Bit = true;
+    wide.data = wave(300, 2, 250);
+    XmSample second = Sample8(wave(100, 3, 1));
+    XmInstrument two = MakeXmInstrument(wide);
+    two.samples.push_back(second);
+    for (int note = 48; note < 96; note++)
+        two.keymap[note] = 1;
+    XmModule m = MakeXmModule(2, 16);
+    m.tempo = 3;
+    m.instruments = {MakeXmInstrument(first), two, MakeXmInstrument(Sample8(wave(150, 4, 1))),
+                     MakeXmInstrument(Sample8(wave(50, 5, 1)))};
+    XmCellAt(m, 0, 0, 0) = {30, 1, 0, 0, 0};
+    XmCellAt(m, 0, 4, 1) = {30, 2, 0, 0, 0};
+    XmCellAt(m, 0, 8, 0) = {60, 2, 0, 0, 0};
+    XmCellAt(m, 0, 12, 1) = {30, 3, 0, 0, 0};
+    XmCellAt(m, 0, 14, 0) = {30, 4, 0, 0, 0};
+    return m;
+}
+
+// The whole song as the player renders it, from a memory image, or from a
+// file of the same bytes when fromFile is set.
+std::vector<int16_t> RenderSong(const std::vector<uint8_t>& image, bool fromFile = false) {
+    std::vector<int16_t> out;
+    char path[] = "/tmp/alefest-loader-XXXXXX";
+    if (fromFile) {
+        int fd = mkstemp(path);
+        if (fd < 0) return out;
+        bool written = write(fd, image.data(), image.size()) == ssize_t(image.size());
+        close(fd);
+        bool loaded = written && LoadOfflineModule(path, 0, SourceFile | PlayToSongEnd);
+        unlink(path);
+        if (!loaded) return out;
+    } else if (!LoadOfflineModule(image.data(), image.size(), SourceMemory | PlayToSongEnd)) {
+        return out;
+    }
+    int16_t block[2048];
+    while (RenderNextBlock(block))
+        out.insert(out.end(), block, block + 2 * RenderedFrames());
+    return out;
+}
+
+TEST(Loader, AModuleCutShortLoadsAndPlaysWhatItHolds) {
+    const XmModule whole = FourInstrumentSong();
+    // Where each instrument starts: the writer lays the file out in order.
+    auto instrumentStart = [&](size_t i) {
+        XmModule m = whole;
+        m.instruments.resize(i);
+        m.instrumentCount = 4;
+        return WriteXm(m).size();
+    };
+    const size_t headers[] = {instrumentStart(0), instrumentStart(1), instrumentStart(2),
+                              instrumentStart(3)};
+    const size_t data1 = headers[1] + 263 + 2 * 40; // the second instrument's sample data
+    struct Case {
+        const char* what;
+        size_t cut; // bytes kept
+        // What the cut file holds, as a module: the samples it holds in part
+        // end in silence, those it does not hold are not there.
+        std::function<void(XmModule&)> held;
+    };
+    const Case cases[] = {
+        {"inside a 16-bit sample, in half a sample", data1 + 2 * 100 + 1,
+         [](XmModule& m) {
+             std::fill(m.instruments[1].samples[0].data.begin() + 100,
+                       m.instruments[1].samples[0].data.end(), 0);
+             std::fill(m.instruments[1].samples[1].data.begin(),
+                       m.instruments[1].samples[1].data.end(), 0);
+             m.instruments[2].samples.clear();
+             m.instruments[3].samples.clear();
+         }},
+        {"inside an instrument's second sample", data1 + 600 + 40,
+         [](XmModule& m) {
+             std::fill(m.instruments[1].samples[1].data.begin() + 40,
+                       m.instruments[1].samples[1].data.end(), 0);
+             m.instruments[2].samples.clear();
+             m.instruments[3].samples.clear();
+         }},
+        {"inside the third instrument's sample", headers[2] + 263 + 40 + 75,
+         [](XmModule& m) {
+             std::fill(m.instruments[2].samples[0].data.begin() + 75,
+                       m.instruments[2].samples[0].data.end(), 0);
+             m.instruments[3].samples.clear();
+         }},
+        {"inside the last instrument's sample", headers[3] + 263 + 40 + 30,
+         [](XmModule& m) {
+             std::fill(m.instruments[3].samples[0].data.begin() + 30,
+                       m.instruments[3].samples[0].data.end(), 0);
+         }},
+        {"inside the second sample header", headers[1] + 263 + 40 + 20,
+         [](XmModule& m) {
+             m.instruments[1].samples.resize(1);
+             std::fill(m.instruments[1].samples[0].data.begin(),
+                       m.instruments[1].samples[0].data.end(), 0);
+             m.instruments[2].samples.clear();
+             m.instruments[3].samples.clear();
+         }},
+        {"inside an instrument header's first fields", headers[2] + 20,
+         [](XmModule& m) {
+             m.instruments[2].samples.clear();
+             m.instruments[3].samples.clear();
+         }},
+        {"inside an instrument header's sample header size", headers[2] + 29,
+         [](XmModule& m) {
+             m.instruments[2].samples.clear();
+             m.instruments[3].samples.clear();
+         }},
+        {"inside an instrument header's keymap", headers[2] + 100,
+         [](XmModule& m) {
+             m.instruments[2].samples.clear();
+             m.instruments[3].samples.clear();
+         }},
+        {"at an instrument header", headers[2],
+         [](XmModule& m) {
+             m.instruments[2].samples.clear();
+             m.instruments[3].samples.clear();
+         }},
+        {"inside the pattern data", headers[0] - 10,
+         [](XmModule& m) {
+             XmCellAt(m, 0, 14, 0) = {}; // the last note is in the bytes cut off
+             for (XmInstrument& i : m.instruments)
+                 i.samples.clear();
+         }},
+    };
+    const std::vector<uint8_t> file = WriteXm(whole);
+    const std::vector<int16_t> full = RenderSong(file);
+    ASSERT_FALSE(full.empty());
+    for (const Case& c : cases) {
+        std::vector<uint8_t> cut(file.begin(), file.begin() + c.cut);
+        XmModule heldModule = whole;
+        c.held(heldModule);
+        LoadedModule l(cut), held(heldModule);
+        ASSERT_TRUE(held.ok) << c.what;
+        EXPECT_TRUE(l.ok) << c.what;
+        if (!l.ok) continue;
+        ASSERT_EQ(4, l.song.instrumentCount) << c.what;
+        for (size_t i = 0; i < 4; i++) {
+            for (size_t k = 0; k < 16; k++) {
+                const SampleRecord* got = l.Sample(i, k);
+                const SampleRecord* want = held.Sample(i, k);
+                EXPECT_EQ(want == nullptr, got == nullptr)
+                    << c.what << ", instrument " << i + 1 << " sample " << k;
+                if (!want || !got) continue;
+                EXPECT_EQ(want->length, got->length) << c.what;
+                EXPECT_EQ(held.Data(i, k), l.Data(i, k))
+                    << c.what << ", instrument " << i + 1 << " sample " << k;
+            }
+        }
+        std::vector<int16_t> played = RenderSong(cut);
+        EXPECT_EQ(RenderSong(WriteXm(heldModule)), played) << c.what;
+        // A file source does not know where it ends until a read comes short.
+        EXPECT_EQ(RenderSong(cut, true), played) << c.what << ", from a file";
+        EXPECT_EQ(full.size(), played.size()) << c.what;
+        // What the file still holds of the first instrument is heard.
+        bool audible = std::any_of(played.begin(), played.end(), [](int16_t v) { return v != 0; });
+        EXPECT_EQ(!heldModule.instruments[0].samples.empty(), audible) << c.what;
     }
 }
 

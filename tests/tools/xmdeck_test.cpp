@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -159,10 +160,25 @@ TEST(Xmdeck, BadInputGivesOneLineNamingTheFileAndTheReason) {
         {{"--wav", TempPath("xmdeck_never.wav"), rejected}, 1, rejected, "rejected by the loader"},
         {{"--wav", "/no/such/dir/out.wav", good}, 1, "/no/such/dir/out.wav", "cannot be created"},
         {{"--wav", dir, good}, 1, dir, "cannot be created"},
-        {{"--wav", "/dev/full", good}, 1, "/dev/full", "cannot be written: No space left on device"},
+        {{"--wav", "/dev/full", good},
+         1,
+         "/dev/full",
+         "cannot be written: No space left on device"},
         {{"--frobnicate", good}, 2, "--frobnicate", "unknown option"},
-        {{"--wav", TempPath("x.wav"), "--seconds", "soon", good}, 2, "soon", "not a number of seconds"},
+        {{"--wav", TempPath("x.wav"), "--seconds", "soon", good},
+         2,
+         "soon",
+         "not a number of seconds"},
         {{"--wav", TempPath("x.wav"), "--seconds", "0", good}, 2, "'0'", "not a number of seconds"},
+        // Lengths that round to no frame at 48 kHz.
+        {{"--wav", TempPath("xmdeck_never.wav"), "--seconds", "0.00001", good},
+         2,
+         "'0.00001'",
+         "less than one frame"},
+        {{"--wav", TempPath("xmdeck_never.wav"), "--seconds", "0.0000104", good},
+         2,
+         "'0.0000104'",
+         "less than one frame"},
         {{"--seconds", "3", good}, 2, "--seconds", "only goes with --wav"},
         {{"--wav"}, 2, "--wav", "needs the name"},
         {{}, 2, "xmdeck", "no module given"},
@@ -217,8 +233,13 @@ TEST(Xmdeck, WavIsBitIdenticalToTheOfflineBlocksAndEndsWhereTheSongDoes) {
         {"ends inside a block", false, 130, {}, 29536},
         {"loops inside a block", true, 130, {}, 29536},
         {"seconds", false, 125, {"--seconds", "1.5"}, 72000},
+        {"the shortest length, one frame", false, 125, {"--seconds", "0.0000105"}, 1},
         {"the demo's way", false, 130, {"--demo-quirks"}, 29536},
-        {"the demo's way for a set length", true, 125, {"--seconds", "1.5", "--demo-quirks"}, 72000},
+        {"the demo's way for a set length",
+         true,
+         125,
+         {"--seconds", "1.5", "--demo-quirks"},
+         72000},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> image = MakeSong(c.backJump, c.bpm);
@@ -268,6 +289,152 @@ TEST(Xmdeck, WavOfARealModuleIsTheSongPlayedOnceToItsEnd) {
     EXPECT_GT(wav.samples.size(), once);
     EXPECT_LE(wav.samples.size(), once + 2 * 48000);
     std::remove(out.c_str());
+}
+
+// --- the output file ------------------------------------------------------------
+
+// A folder of its own for a case that must see every file a run leaves.
+struct ScratchFolder {
+    std::string path;
+    ScratchFolder() {
+        std::string pattern = ScratchPath("xmdeck_folder_XXXXXX");
+        path = mkdtemp(pattern.data()) ? pattern : "";
+    }
+    ~ScratchFolder() {
+        for (const std::string& name : Names())
+            std::remove((path + "/" + name).c_str());
+        rmdir(path.c_str());
+    }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(path.c_str())) {
+            while (dirent* entry = readdir(dir))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    names.push_back(entry->d_name);
+            closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST(Xmdeck, RefusesToWriteTheWavOverItsOwnModuleHoweverItIsNamed) {
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    std::vector<uint8_t> image = MakeSong(false);
+    std::string module = folder / "song.xm";
+    WriteFile(module, image);
+    ASSERT_EQ(link(module.c_str(), (folder / "hard.xm").c_str()), 0);
+    ASSERT_EQ(symlink(module.c_str(), (folder / "soft.wav").c_str()), 0);
+    ASSERT_EQ(symlink(folder.path.c_str(), (folder / "here").c_str()), 0);
+    struct Case {
+        std::string out, in;
+    };
+    const Case cases[] = {
+        {module, module},
+        {folder / "./song.xm", module},
+        {folder / "hard.xm", module},
+        {folder / "soft.wav", module},
+        {module, folder / "soft.wav"},
+        {folder / "here/song.xm", module},
+    };
+    for (const Case& c : cases) {
+        ChildResult r = RunXmdeck({"--wav", c.out, c.in});
+        EXPECT_EQ(r.exitCode, 2) << c.out << " from " << c.in << "\n" << r.err;
+        ASSERT_FALSE(r.err.empty()) << c.out;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "not one line:\n" << r.err;
+        EXPECT_NE(r.err.find(c.out), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("is the module"), std::string::npos) << r.err;
+        std::string now = ReadText(module);
+        EXPECT_TRUE(std::vector<uint8_t>(now.begin(), now.end()) == image)
+            << "the module was overwritten through " << c.out;
+    }
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"hard.xm", "here", "soft.wav", "song.xm"}));
+    // Another file is no reason to refuse.
+    ChildResult r = RunXmdeck({"--wav", folder / "other.wav", module});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// xmdeck under a limit on the size of the files it writes, in KiB: a full
+// disk as the process sees it (writes past the limit fail with EFBIG).
+ChildResult RunXmdeckWithFileLimit(const std::vector<std::string>& args, int kilobytes) {
+    std::vector<std::string> shellArgs = {
+        "-c", "trap '' XFSZ; ulimit -f " + std::to_string(kilobytes) + "; exec \"$0\" \"$@\"",
+        XMDECK_PATH};
+    shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+    return RunChild("/bin/bash", shellArgs, ChildOptions{});
+}
+
+TEST(Xmdeck, AWavGetsItsNameOnlyWhenWholeAndAFailedOneLeavesNothing) {
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    std::vector<uint8_t> image = MakeSong(true);
+    std::string module = folder / "song.xm";
+    WriteFile(module, image);
+    std::string out = folder / "out.wav";
+
+    // The disk fills up five seconds in: nothing is left, not even a file
+    // whose header claims no data.
+    ChildResult full = RunXmdeckWithFileLimit({"--wav", out, "--seconds", "60", module}, 1024);
+    EXPECT_EQ(full.exitCode, 1) << full.err;
+    EXPECT_EQ(full.err.find('\n'), full.err.size() - 1) << "not one line:\n" << full.err;
+    EXPECT_NE(full.err.find(out + ": cannot be written"), std::string::npos) << full.err;
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"song.xm"});
+
+    // A file of that name already there stays as it was when the render
+    // fails, and is replaced by the whole render when it succeeds, keeping
+    // its permissions.
+    WriteFile(out, {'k', 'e', 'e', 'p'});
+    ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+    full = RunXmdeckWithFileLimit({"--wav", out, "--seconds", "60", module}, 1024);
+    EXPECT_EQ(full.exitCode, 1) << full.err;
+    EXPECT_TRUE(ReadText(out) == "keep") << "the file there was changed";
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"out.wav", "song.xm"}));
+    ChildResult done = RunXmdeck({"--wav", out, "--seconds", "1", module});
+    EXPECT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_EQ(ReadWavFile(out).samples.size(), 2u * 48000);
+    struct stat status;
+    ASSERT_EQ(stat(out.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"out.wav", "song.xm"}));
+
+    // An output name that is a symbolic link is written through, and stays a link.
+    std::string target = folder / "target.wav", link = folder / "link.wav";
+    WriteFile(target, {'o', 'l', 'd'});
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    done = RunXmdeck({"--wav", link, "--seconds", "0.5", module});
+    EXPECT_EQ(done.exitCode, 0) << done.err;
+    ASSERT_EQ(lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(ReadWavFile(target).samples.size(), 2u * 24000);
+    EXPECT_EQ(folder.Names(),
+              (std::vector<std::string>{"link.wav", "out.wav", "song.xm", "target.wav"}));
+}
+
+TEST(Xmdeck, ASignalEndsARenderWithAWholeWavOfWhatWasRendered) {
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    std::vector<uint8_t> image = MakeSong(true);
+    std::string module = folder / "song.xm", out = folder / "out.wav";
+    WriteFile(module, image);
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        ChildResult r =
+            RunXmdeck({"--wav", out, "--seconds", "3000", module}, {}, 60, 300, signalNumber);
+        EXPECT_EQ(r.exitCode, 128 + signalNumber) << r.err;
+        EXPECT_EQ(r.err, "");
+        Wav wav = ReadWavFile(out);
+        ASSERT_TRUE(wav.valid) << "signal " << signalNumber;
+        EXPECT_GT(wav.samples.size(), 0u);
+        EXPECT_LT(wav.samples.size(), 2u * 48000 * 3000);
+        // What was rendered is the start of the song played on and on.
+        std::vector<int16_t> reference = OfflineBlocks(image, TrackerFaithful, 200);
+        size_t compared = std::min(reference.size(), wav.samples.size());
+        EXPECT_TRUE(
+            std::equal(reference.begin(), reference.begin() + compared, wav.samples.begin()));
+        EXPECT_EQ(folder.Names(), (std::vector<std::string>{"out.wav", "song.xm"}));
+        std::remove(out.c_str());
+    }
 }
 
 // --- info ---------------------------------------------------------------------

@@ -30,7 +30,11 @@ void MakeHeader(uint8_t* header, uint32_t framesPerSecond, uint16_t channels, ui
 int CreateWav(WavFile* wav, const char* path, uint32_t framesPerSecond, uint16_t channels) {
     // The file keeps its usual small buffer: the samples come in large
     // pieces, which it passes straight to the system rather than copying.
-    wav->file = std::fopen(path, "wb");
+    return StartWav(wav, std::fopen(path, "wb"), framesPerSecond, channels);
+}
+
+int StartWav(WavFile* wav, FILE* file, uint32_t framesPerSecond, uint16_t channels) {
+    wav->file = file;
     wav->framesPerSecond = framesPerSecond;
     wav->channels = channels;
     wav->dataBytes = 0;

@@ -19,6 +19,10 @@ struct WavFile {
 // leaves errno set when the file cannot be created.
 int CreateWav(WavFile* wav, const char* path, uint32_t framesPerSecond, uint16_t channels);
 
+// The same on a file already open for writing, which the WavFile then owns
+// (FinishWav closes it). Returns 0 when file is null.
+int StartWav(WavFile* wav, FILE* file, uint32_t framesPerSecond, uint16_t channels);
+
 // Appends interleaved 16-bit samples (little-endian, as the player makes them).
 void WriteWavFrames(WavFile* wav, const int16_t* samples, uint32_t frameCount, uint16_t channels);
 

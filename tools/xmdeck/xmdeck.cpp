@@ -63,6 +63,11 @@ struct Options {
     bool help = false;
 };
 
+// The frames of a rendered length, rounded to the nearest.
+uint64_t FramesOf(double seconds) {
+    return static_cast<uint64_t>(seconds * 48000 + 0.5);
+}
+
 // Bad options get one line, like every other error; --help has the rest.
 int UsageError(const char* message, const char* detail) {
     std::fprintf(stderr, "xmdeck: %s%s%s (see xmdeck --help)\n", message, detail ? " " : "", detail ? detail : "");
@@ -100,6 +105,13 @@ int ParseOptions(int argc, char** argv, Options* options) {
                     std::string detail = std::string("'") + text + "' is not a number of seconds between 0 and 21600";
                     return UsageError("--seconds:", detail.c_str());
                 }
+                // A length that rounds to no frame would read as "no length
+                // given", the whole song.
+                if (FramesOf(value) == 0) {
+                    std::string detail =
+                        std::string("'") + text + "' is less than one frame (1/48000 s)";
+                    return UsageError("--seconds:", detail.c_str());
+                }
                 options->seconds = value;
                 secondsGiven = true;
             } else {
@@ -117,6 +129,14 @@ int ParseOptions(int argc, char** argv, Options* options) {
     if (secondsGiven && !options->wavPath) return UsageError("--seconds only goes with --wav", nullptr);
     if (options->loop && (options->wavPath || options->info)) return UsageError("--loop only goes with playing", nullptr);
     return -1;
+}
+
+// Whether two names lead to the same file, through any links: rendering
+// over the module would replace it.
+bool SameFile(const char* a, const char* b) {
+    struct stat first, second;
+    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 int FileError(const char* path, const char* reason) {
@@ -351,9 +371,78 @@ struct BackgroundWriter {
     }
 };
 
+// The file a render goes to. A regular file, or a name not yet taken, is
+// written under a temporary name of its own next to it, made exclusively, and
+// given its name only once it is whole: a render that fails leaves nothing
+// (and a file already there as it was), and two renders to one name never
+// write into each other's file. Anything else (a device such as /dev/null, a
+// pipe) is written in place, as it is, and never removed.
+struct OutputFile {
+    std::string name;      // where the finished file goes, through a symbolic link
+    std::string temporary; // empty when written in place
+};
+
+// Opens the output for writing, or returns null with errno set.
+FILE* OpenOutput(const char* path, OutputFile* output) {
+    output->name = path;
+    output->temporary.clear();
+    struct stat status;
+    bool exists = stat(path, &status) == 0;
+    if (!exists && errno != ENOENT) return std::fopen(path, "wb");
+    if (exists && !S_ISREG(status.st_mode)) return std::fopen(path, "wb");
+    if (exists) {
+        // Through links to the file itself, which keeps its place and its
+        // permissions; the link stays a link.
+        char* resolved = realpath(path, nullptr);
+        if (resolved) output->name = resolved;
+        std::free(resolved);
+    } else {
+        struct stat link;
+        // A link to a file not there yet is followed as a plain open would.
+        if (lstat(path, &link) == 0) return std::fopen(path, "wb");
+    }
+    std::string pattern = output->name + ".partial-XXXXXX";
+    int fd = mkstemp(pattern.data());
+    // A file one may write in a folder one may not: in place, as ever.
+    if (fd < 0 && exists && (errno == EACCES || errno == EPERM)) return std::fopen(path, "wb");
+    if (fd < 0) return nullptr;
+    mode_t mode;
+    if (exists) {
+        mode = status.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
+    if (!file) {
+        int error = errno;
+        close(fd);
+        unlink(pattern.c_str());
+        errno = error;
+        return nullptr;
+    }
+    output->temporary = pattern;
+    return file;
+}
+
+// Gives a whole file its name; returns false with errno set.
+bool NameOutput(const OutputFile& output) {
+    if (output.temporary.empty()) return true;
+    if (rename(output.temporary.c_str(), output.name.c_str()) == 0) return true;
+    int error = errno;
+    unlink(output.temporary.c_str());
+    errno = error;
+    return false;
+}
+
+void DropOutput(const OutputFile& output) {
+    if (!output.temporary.empty()) unlink(output.temporary.c_str());
+}
+
 int RenderToWav(const Options& options, const std::vector<uint8_t>& bytes) {
     RenderLimits limits;
-    limits.maximumFrames = options.seconds > 0 ? static_cast<uint64_t>(options.seconds * 48000 + 0.5) : 0;
+    limits.maximumFrames = options.seconds > 0 ? FramesOf(options.seconds) : 0;
     limits.demoWay = options.demoQuirks;
     RenderState state;
     // The module first: a rejected one must not cost the output file, which
@@ -361,14 +450,17 @@ int RenderToWav(const Options& options, const std::vector<uint8_t>& bytes) {
     // a device such as /dev/null).
     XmdeckResult loaded = StartRender(&state, bytes.data(), static_cast<uint32_t>(bytes.size()), limits);
     if (loaded != XmdeckOk) return RejectedError(options.file, loaded);
+    // The handlers first, so that a signal from now on ends the render with
+    // a whole file rather than leaving a temporary one behind.
+    CatchExitSignals();
     WavFile wav;
-    if (!CreateWav(&wav, options.wavPath, 48000, 2)) {
+    OutputFile output;
+    if (!StartWav(&wav, OpenOutput(options.wavPath, &output), 48000, 2)) {
         int error = errno;
         StopRender(&state);
         std::string reason = std::string("cannot be created: ") + std::strerror(error);
         return FileError(options.wavPath, reason.c_str());
     }
-    CatchExitSignals();
     bool showProgress = isatty(STDERR_FILENO);
     bool progressShown = false;
     auto started = std::chrono::steady_clock::now();
@@ -398,6 +490,11 @@ int RenderToWav(const Options& options, const std::vector<uint8_t>& bytes) {
         std::fputc('\n', stderr);
     }
     if (!FinishWav(&wav)) {
+        std::string reason = std::string("cannot be written: ") + std::strerror(errno);
+        DropOutput(output);
+        return FileError(options.wavPath, reason.c_str());
+    }
+    if (!NameOutput(output)) {
         std::string reason = std::string("cannot be written: ") + std::strerror(errno);
         return FileError(options.wavPath, reason.c_str());
     }
@@ -503,6 +600,10 @@ int main(int argc, char** argv) {
         std::fputs("\n", stdout);
         std::fputs(HelpText, stdout);
         return ExitOk;
+    }
+    if (options.wavPath && SameFile(options.wavPath, options.file)) {
+        std::string detail = std::string(options.wavPath) + ": the output is the module itself";
+        return UsageError("--wav", detail.c_str());
     }
     std::vector<uint8_t> bytes;
     std::string reason;
