@@ -36,6 +36,40 @@ echo "== textures made with stb_image: the texture and scene tests"
 configure_and_build build-stb -DALEFEST_TEXTURES=stb
 run_display_ctest build-stb -L '^(assets|scenes)$'
 
+echo "== the installed library: the example built with pkg-config alone, and with find_package"
+# cmake --install into a temporary prefix; examples/xm2wav.c is built
+# against it once with nothing but pkg-config (shared library) and once as
+# a CMake project (static library), and both must write exactly what
+# xmdeck --wav writes for a module of the corpus.
+check_installed_library() ( # a subshell: its clean-up trap stays its own
+    local prefix module=/usr/share/games/vodovod/vodovod.xm
+    prefix=$(mktemp -d) || return 1
+    trap 'rm -rf "$prefix"' EXIT
+    cmake --install "$ROOT/build" --prefix "$prefix/usr" >/dev/null || return 1
+    local pc
+    pc=$(dirname "$(find "$prefix/usr" -name xmdeck.pc | head -n 1)")
+    [ -n "$pc" ] && [ -f "$pc/xmdeck.pc" ] || { echo "no xmdeck.pc installed" >&2; return 1; }
+    PKG_CONFIG_PATH=$pc cc -std=c99 -Wall -Wextra -pedantic -Werror "$ROOT/examples/xm2wav.c" \
+        $(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs xmdeck) -o "$prefix/xm2wav" || return 1
+    mkdir -p "$prefix/static"
+    cat >"$prefix/static/CMakeLists.txt" <<EOF2
+cmake_minimum_required(VERSION 3.25)
+project(xm2wav C)
+find_package(xmdeck 1 REQUIRED)
+add_executable(xm2wav $ROOT/examples/xm2wav.c)
+target_link_libraries(xm2wav PRIVATE xmdeck::xmdeck_static)
+EOF2
+    cmake -S "$prefix/static" -B "$prefix/static/build" -DCMAKE_PREFIX_PATH="$prefix/usr" >/dev/null &&
+        cmake --build "$prefix/static/build" >/dev/null || return 1
+    "$ROOT/build/tools/xmdeck/xmdeck" --wav "$prefix/xmdeck.wav" "$module" || return 1
+    LD_LIBRARY_PATH=$(PKG_CONFIG_PATH=$pc pkg-config --variable=libdir xmdeck) \
+        "$prefix/xm2wav" "$module" "$prefix/shared.wav" || return 1
+    "$prefix/static/build/xm2wav" "$module" "$prefix/static.wav" || return 1
+    cmp "$prefix/xmdeck.wav" "$prefix/shared.wav" && cmp "$prefix/xmdeck.wav" "$prefix/static.wav" || return 1
+    echo "xm2wav (pkg-config, shared; find_package, static) writes what xmdeck --wav writes for $module"
+)
+check_installed_library || { echo "the installed library failed its check" >&2; status=1; }
+
 echo "== module player under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure_and_build build-asan -DALEFEST_PLAYER_ONLY=ON -DALEFEST_SANITIZE=address,undefined \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -1,6 +1,6 @@
 // The numbers a pattern cell holds: its effect commands, the sub-commands of
 // the extended command E, and the key-off note. The player dispatches on
-// them, and its tests, the music generator and xmplay --info name them with
+// them, and its tests, the music generator and xmdeck --info name them with
 // this one table.
 #pragma once
 

@@ -10,7 +10,6 @@
 #include "player/tempo.h"
 
 EmptySampleRecord EmptySampleStorage = {};
-char ModuleTitle[24] = {};
 
 namespace {
 
@@ -25,6 +24,12 @@ uint16_t U16(const uint8_t* p) {
 }
 uint32_t U32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Records the reason a module is rejected.
+bool Reject(LoadFailure* why, LoadFailure reason) {
+    *why = reason;
+    return false;
 }
 
 size_t AlignUp(size_t n) {
@@ -77,32 +82,33 @@ void ResetSong(SongState* song) {
     song->lastRowReached = 0;
     song->songEnded = 0;
     song->quirks = DemoQuirks;
+    song->playOnce = 0;
+    song->playToEnd = 0;
+    song->rowsPlayed.reset();
     std::memset(song->title, 0, sizeof song->title);
 }
 
-// The song keeps its name; the player's published title is a copy.
 void CopyTitle(const uint8_t* name, SongState* song) {
     std::memset(song->title, 0, sizeof song->title);
     size_t n = 0;
     for (size_t i = 0; i < 20; i++)
         if (name[i] >= 0x20 && name[i] <= 0x7F) song->title[n++] = char(name[i]);
-    std::memcpy(ModuleTitle, song->title, sizeof ModuleTitle);
 }
 
 bool ReadPattern(ModuleReader* reader, PrivateHeap* heap, const SongState* song,
-                 PatternSlot* slot) {
+                 PatternSlot* slot, LoadFailure* why) {
     uint8_t header[9];
     ReadHeader(reader, header, sizeof header);
     uint16_t rows = U16(header + 5);
     uint16_t packedSize = U16(header + 7);
     slot->rowCount = rows;
     if (packedSize == 0) return true;
-    if (rows < 1 || rows > 256) return false;
+    if (rows < 1 || rows > 256) return Reject(why, LoadBadPatternRows);
 
     size_t cellCount = size_t(rows) * song->channelCount;
     auto* cells =
         static_cast<PatternCell*>(AllocateHeapMemory(heap, cellCount * sizeof(PatternCell)));
-    if (!cells) return false;
+    if (!cells) return Reject(why, LoadOutOfMemory);
     slot->cells = cells;
     // Exactly rows x channels cells are decoded; the stored packed size neither
     // bounds nor skips the data.
@@ -137,10 +143,11 @@ void RepairEnvelope(uint8_t* pointCount, uint8_t* type, uint32_t quirks) {
 }
 
 // Reads one sample header and allocates its record into *sample. Returns false
-// on a reject or a failed allocation. A header the source does not hold whole
-// (the file ended) is no sample: *sample stays null.
+// on a reject or a failed allocation, with the reason in *why. A header the
+// source does not hold whole (the file ended) is no sample: *sample stays
+// null.
 bool ReadSampleHeader(ModuleReader* reader, PrivateHeap* heap, uint32_t headerSize,
-                      SampleRecord** sample) {
+                      SampleRecord** sample, LoadFailure* why) {
     *sample = nullptr;
     uint8_t h[SampleHeaderBytes];
     if (ReadHeader(reader, h, headerSize) < headerSize) return true;
@@ -157,7 +164,7 @@ bool ReadSampleHeader(ModuleReader* reader, PrivateHeap* heap, uint32_t headerSi
         loopLength /= 2;
     }
     // Checked before the allocation, which could not be sized otherwise.
-    if (length >= MaximumSampleLength) return false;
+    if (length >= MaximumSampleLength) return Reject(why, LoadSampleTooLong);
     if (loopStart >= length) loopStart = length;
     // Compared without the sum, which could wrap past the length in 32 bits.
     if (loopLength > length - loopStart) loopLength = length - loopStart;
@@ -170,7 +177,7 @@ bool ReadSampleHeader(ModuleReader* reader, PrivateHeap* heap, uint32_t headerSi
 
     auto* s = static_cast<SampleRecord*>(
         AllocateHeapMemory(heap, sizeof(SampleRecord) + 2 * (size_t(length) + 3)));
-    if (!s) return false;
+    if (!s) return Reject(why, LoadOutOfMemory);
     s->length = length;
     s->loopStart = loopStart;
     s->loopLength = loopLength;
@@ -246,7 +253,7 @@ void ReadSampleData(ModuleReader* reader, SampleRecord* s) {
 }
 
 bool ReadInstrument(ModuleReader* reader, PrivateHeap* heap, InstrumentRecord* ins,
-                    uint32_t quirks) {
+                    uint32_t quirks, LoadFailure* why) {
     uint32_t start = reader->position;
     uint8_t h[InstrumentHeaderBytes];
     uint32_t got = ReadHeader(reader, h, sizeof h);
@@ -263,7 +270,8 @@ bool ReadInstrument(ModuleReader* reader, PrivateHeap* heap, InstrumentRecord* i
     // 29-byte header, whose sample header size field was read too many.
     uint32_t fieldsTaken;
     if (sampleCount != 0) {
-        if (sampleHeaderSize > SampleHeaderBytes || sampleCount > 16) return false;
+        if (sampleHeaderSize > SampleHeaderBytes || sampleCount > 16)
+            return Reject(why, LoadBadInstrument);
         ReadModuleBytes(reader, ins->keymap, InstrumentBodyBytes);
         fieldsTaken = InstrumentHeaderBytes;
     } else {
@@ -279,7 +287,7 @@ bool ReadInstrument(ModuleReader* reader, PrivateHeap* heap, InstrumentRecord* i
     // hold are not there, and the data it does not hold is silent.
     uint32_t samplesHeld = 0;
     for (uint32_t i = 0; i < sampleCount; i++) {
-        if (!ReadSampleHeader(reader, heap, sampleHeaderSize, &ins->samples[i])) return false;
+        if (!ReadSampleHeader(reader, heap, sampleHeaderSize, &ins->samples[i], why)) return false;
         if (!ins->samples[i]) break;
         samplesHeld++;
     }
@@ -288,7 +296,7 @@ bool ReadInstrument(ModuleReader* reader, PrivateHeap* heap, InstrumentRecord* i
     return true;
 }
 
-bool Load(ModuleReader* reader, PrivateHeap* heap, SongState* song) {
+bool Load(ModuleReader* reader, PrivateHeap* heap, SongState* song, LoadFailure* why) {
     uint8_t header[ModuleHeaderBytes];
     ReadHeader(reader, header, sizeof header);
     SeekModule(reader, 60 + int64_t(U32(header + 60)), false);
@@ -303,8 +311,9 @@ bool Load(ModuleReader* reader, PrivateHeap* heap, SongState* song) {
     song->defaultTempo = U16(header + 76);
     song->defaultBpm = U16(header + 78);
     std::memcpy(song->orderTable, header + 80, 256);
-    if (song->patternCount == 0 || song->songLength == 0 || song->songLength > 256) return false;
-    if (song->channelCount == 0 || song->channelCount > 64) return false;
+    if (song->patternCount == 0 || song->songLength == 0 || song->songLength > 256)
+        return Reject(why, LoadBadSongHeader);
+    if (song->channelCount == 0 || song->channelCount > 64) return Reject(why, LoadBadChannelCount);
 
     uint32_t highest = 0;
     for (uint32_t i = 0; i < song->songLength; i++)
@@ -319,7 +328,7 @@ bool Load(ModuleReader* reader, PrivateHeap* heap, SongState* song) {
     size_t instrumentBytes = sizeof(InstrumentRecord) * song->instrumentCount;
     auto* block = static_cast<uint8_t*>(
         AllocateHeapMemory(heap, voiceBytes + channelBytes + slotBytes + instrumentBytes));
-    if (!block) return false;
+    if (!block) return Reject(why, LoadOutOfMemory);
     song->voices = reinterpret_cast<MixVoice*>(block);
     song->channels = reinterpret_cast<ChannelState*>(block + voiceBytes);
     song->patterns = reinterpret_cast<PatternSlot*>(block + voiceBytes + channelBytes);
@@ -334,14 +343,14 @@ bool Load(ModuleReader* reader, PrivateHeap* heap, SongState* song) {
     song->speed = song->defaultTempo;
 
     for (uint32_t p = 0; p < song->patternCount; p++)
-        if (!ReadPattern(reader, heap, song, &song->patterns[p])) return false;
+        if (!ReadPattern(reader, heap, song, &song->patterns[p], why)) return false;
     // Patterns the order table plays but the file lacks: 64 empty rows each.
     for (uint32_t p = song->patternCount; p <= highest; p++) {
         PatternSlot& slot = song->patterns[p];
         slot.rowCount = 64;
         slot.cells = static_cast<PatternCell*>(
             AllocateHeapMemory(heap, sizeof(PatternCell) * 64 * song->channelCount));
-        if (!slot.cells) return false;
+        if (!slot.cells) return Reject(why, LoadOutOfMemory);
     }
 
     song->samplesLeftInTick = 0;
@@ -351,16 +360,21 @@ bool Load(ModuleReader* reader, PrivateHeap* heap, SongState* song) {
     song->nextRow = 0;
 
     for (uint32_t i = 0; i < song->instrumentCount; i++)
-        if (!ReadInstrument(reader, heap, &song->instruments[i], song->quirks)) return false;
+        if (!ReadInstrument(reader, heap, &song->instruments[i], song->quirks, why))
+            return false;
     return true;
 }
 
 } // namespace
 
-bool LoadModule(ModuleReader* reader, PrivateHeap* heap, SongState* song, uint32_t quirks) {
+bool LoadModule(ModuleReader* reader, PrivateHeap* heap, SongState* song, uint32_t quirks,
+                LoadFailure* failure) {
     ResetSong(song);
     song->quirks = quirks;
-    if (Load(reader, heap, song)) return true;
+    LoadFailure why = LoadAccepted;
+    bool loaded = Load(reader, heap, song, &why);
+    if (failure) *failure = why;
+    if (loaded) return true;
     // Nothing may point into the heap the caller is about to destroy.
     ResetSong(song);
     return false;

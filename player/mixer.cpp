@@ -7,8 +7,6 @@
 #define ALEFEST_MIXER_AVX2 1
 #endif
 
-alignas(32) int32_t MixBuffer[BlockFrames * 2];
-
 #if ALEFEST_MIXER_AVX2
 // Runs among the program's static initialisers, so the processor's features
 // are looked up here rather than relied on being known already.

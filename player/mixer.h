@@ -10,11 +10,6 @@
 constexpr uint32_t MixRate = 48000;    // output frames per second
 constexpr uint32_t BlockFrames = 1024; // frames of one output block
 
-// Accumulators of the block being mixed: left, right, left, right, ... It is
-// the same memory as the loader's 8 KB read cache, which is no longer needed
-// once playback runs.
-extern int32_t MixBuffer[BlockFrames * 2];
-
 // Whether the mixer uses the processor's vector instructions (set at start-up
 // when it has them). Both ways give bit-identical output; tests switch it
 // off to compare.

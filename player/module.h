@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <bit>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 
@@ -188,6 +189,15 @@ struct SongState {
     // How the song is played: the switches of player/quirks.h, DemoQuirks
     // for the demo's way. Chosen at load.
     uint32_t quirks;
+    // End at the song's end instead of restarting (PlayOnce), or play it to
+    // where it ends, its last row played out (PlayToSongEnd). Set before the
+    // first tick, read by the thread that mixes.
+    uint8_t playOnce;
+    uint8_t playToEnd;
+    // Rows already played by a song played to its end, one bit per (order,
+    // row): a row tick that lands on one of them has come back, and the song
+    // is over.
+    std::bitset<256 * 256> rowsPlayed;
     // The module's name: printable characters only, zero-terminated.
     char title[24];
 };
@@ -208,7 +218,3 @@ inline SongPosition UnpackSongPosition(uint32_t packed) {
 // Length of SongState's header area: the file's header up to the end of its
 // order table.
 constexpr uint32_t ModuleHeaderBytes = 336;
-
-// The name of the module the player has loaded, as SongState::title; a stop
-// clears it.
-extern char ModuleTitle[24];

@@ -3,14 +3,29 @@
 // the output thread runs. For the tests, for rendering to a file and for
 // recording the show.
 //
-// It uses the player's one static playback state, so it must not run while
-// PlayModule's output thread plays.
+// Each call works on one player (player/playback.h); the plain calls work on
+// DefaultPlayer, the player of PlayModule, and so must not run while
+// PlayModule's output thread plays. Any other player renders while it does.
 #pragma once
 
 #include <cstdint>
 
 #include "player/flags.h"
+#include "player/loader.h"
 #include "player/module.h"
+
+struct Player;
+
+// The calls below on a given player. LoadPlayerModule's failure, when given,
+// receives the loader's reason for a reject (LoadOutOfMemory also when the
+// heap cannot be created).
+bool LoadPlayerModule(Player& player, const void* source, uintptr_t sizeOrModule, uint32_t flags,
+                      LoadFailure* failure = nullptr);
+bool RenderPlayerBlock(Player& player, int16_t* block);
+uint32_t PlayerRenderedFrames(const Player& player);
+uint32_t PlayerRenderedPosition(const Player& player);
+uint32_t PlayerRenderedLevels(const Player& player);
+void UnloadPlayerModule(Player& player);
 
 // Loads a module onto the player's private heap, with the source and flags
 // of player/flags.h (memory, file or resource source; play once; start

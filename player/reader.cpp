@@ -4,14 +4,6 @@
 
 #include "platform/file.h"
 #include "platform/resources.h"
-#include "player/mixer.h"
-
-// The read cache lives in the mixer's accumulator buffer: loading is over
-// before the first block is mixed.
-static uint8_t* CacheMemory() {
-    return reinterpret_cast<uint8_t*>(MixBuffer);
-}
-static_assert(sizeof(MixBuffer) == ReadCacheBytes);
 
 static void ResetReader(ModuleReader* reader, ModuleSourceKind kind) {
     *reader = ModuleReader{};
@@ -32,9 +24,10 @@ void OpenResourceReader(ModuleReader* reader, const char* name) {
     }
 }
 
-bool OpenFileReader(ModuleReader* reader, const char* name) {
+bool OpenFileReader(ModuleReader* reader, const char* name, void* cache) {
     ResetReader(reader, FileSource);
     reader->size = 0xFFFFFFFF;
+    reader->cache = static_cast<uint8_t*>(cache);
     reader->file = OpenInputFile(name);
     return reader->file != nullptr;
 }
@@ -54,7 +47,7 @@ static uint32_t CopyFromCache(ModuleReader* reader, uint8_t* destination, uint32
     uint32_t inBlock = reader->position - reader->cacheStart;
     uint32_t available = reader->cacheBytes > inBlock ? reader->cacheBytes - inBlock : 0;
     uint32_t n = count < available ? count : available;
-    std::memcpy(destination, CacheMemory() + inBlock, n);
+    std::memcpy(destination, reader->cache + inBlock, n);
     return n;
 }
 
@@ -86,7 +79,7 @@ static uint32_t ReadThroughCache(ModuleReader* reader, uint8_t* destination, uin
     if (reader->position < end) {
         reader->cacheStart = reader->position & ~(ReadCacheBytes - 1);
         reader->cacheBytes =
-            ReadFileSpan(reader, reader->cacheStart, CacheMemory(), ReadCacheBytes);
+            ReadFileSpan(reader, reader->cacheStart, reader->cache, ReadCacheBytes);
         reader->cacheValid = true;
         uint32_t rest = end - reader->position;
         copied += CopyFromCache(reader, destination, rest);

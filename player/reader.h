@@ -20,6 +20,7 @@ struct ModuleReader {
     uint32_t size;       // bytes in the source; 0xFFFFFFFF for a file
     uint32_t position;
     InputFile* file;
+    uint8_t* cache; // ReadCacheBytes of memory for the file source's cache
     // ReadCache state: the cached block starts at cacheStart (a multiple of
     // 8192) and holds cacheBytes bytes of the file (fewer than 8192 at its end).
     bool cacheValid;
@@ -32,8 +33,10 @@ void OpenMemoryReader(ModuleReader* reader, const void* image, uint32_t size);
 // A resource that cannot be found reads as an empty source.
 void OpenResourceReader(ModuleReader* reader, const char* name);
 // A file that cannot be opened reads as an endless run of nothing. Returns
-// whether it was opened.
-bool OpenFileReader(ModuleReader* reader, const char* name);
+// whether it was opened. cache is ReadCacheBytes of memory the reader keeps
+// its block in until it is closed (the player lends it the accumulators of
+// its mixer, unused while loading).
+bool OpenFileReader(ModuleReader* reader, const char* name, void* cache);
 
 // Copies up to count bytes from the read position into destination and
 // advances the position by min(count, size - position). What lies past the end

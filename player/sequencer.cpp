@@ -1,6 +1,5 @@
 #include "player/sequencer.h"
 
-#include <bitset>
 #include <cstring>
 
 #include "player/effects.h"
@@ -11,13 +10,6 @@ static const PatternSlot& CurrentPattern(const SongState& song) {
     return song.patterns[song.orderTable[song.order]];
 }
 
-// Rows already played by a song played to its end, one bit per (order, row):
-// a row tick that lands on one of them has come back, and the song is over.
-static std::bitset<256 * 256> RowsPlayed;
-
-void ForgetRowsPlayed() {
-    RowsPlayed.reset();
-}
 
 static size_t RowBit(int32_t order, int32_t row) {
     return size_t(order & 255) << 8 | size_t(row & 255);
@@ -42,16 +34,16 @@ static bool TakeNextPosition(SongState& song) {
     // A loop's row with a break's order in the same row is a jump elsewhere.
     bool loopJump = song.patternLoopJump != 0 && song.order == fromOrder;
     song.patternLoopJump = 0;
-    if (!PlayingToEnd.load(std::memory_order_relaxed)) return true;
+    if (!song.playToEnd) return true;
     if (loopJump)
         for (int32_t r = song.row; r <= fromRow; ++r)
-            RowsPlayed.reset(RowBit(song.order, r));
+            song.rowsPlayed.reset(RowBit(song.order, r));
     // Only a pattern without data has rows past 255 (its header may give
     // any count), and the song reaches them only by stepping on from the row
     // before: none of them is ever a coming back, so they are not kept.
     if (song.row > 255) return true;
-    if (RowsPlayed.test(RowBit(song.order, song.row))) return false;
-    RowsPlayed.set(RowBit(song.order, song.row));
+    if (song.rowsPlayed.test(RowBit(song.order, song.row))) return false;
+    song.rowsPlayed.set(RowBit(song.order, song.row));
     return true;
 }
 
@@ -65,10 +57,10 @@ static bool AdvanceByDefault(SongState& song) {
         song.nextOrder.store(song.order + 1, std::memory_order_relaxed);
         song.nextRow.store(0, std::memory_order_relaxed);
     } else {
-        if (PlayingOnce.load(std::memory_order_relaxed)) return false;
+        if (song.playOnce) return false;
         // Played to its end, the song ends at the next row tick, once this
         // last row has played out.
-        if (PlayingToEnd.load(std::memory_order_relaxed)) song.lastRowReached = 1;
+        if (song.playToEnd) song.lastRowReached = 1;
         song.nextOrder.store(song.restartPosition < song.songLength ? song.restartPosition : 0,
                              std::memory_order_relaxed);
         song.nextRow.store(0, std::memory_order_relaxed);
@@ -76,14 +68,15 @@ static bool AdvanceByDefault(SongState& song) {
     return true;
 }
 
-static void Publish(uint32_t levels, bool publishPosition) {
-    PositionSlot& slot = PositionRing[MixIndex];
+static void Publish(Player& player, uint32_t levels, bool publishPosition) {
+    PositionSlot& slot = player.positionRing[player.mixIndex];
     if (publishPosition) {
-        uint32_t position = (uint32_t(Song.order) << 16) | (uint32_t(Song.row) & 0xFFFF);
+        const SongState& song = player.song;
+        uint32_t position = (uint32_t(song.order) << 16) | (uint32_t(song.row) & 0xFFFF);
         slot.position.store(position, std::memory_order_relaxed);
     }
     slot.levels.store(levels, std::memory_order_relaxed);
-    MixIndex = (MixIndex + 1) % OutputBlockCount;
+    player.mixIndex = (player.mixIndex + 1) % OutputBlockCount;
 }
 
 bool BeginTick(SongState& song) {
@@ -109,19 +102,20 @@ bool BeginTick(SongState& song) {
     return true;
 }
 
-bool MixBlock() {
-    SongState& song = Song;
+bool MixBlock(Player& player) {
+    SongState& song = player.song;
+    int32_t* mixBuffer = player.mixBuffer;
     // A song played to its end that ended with the block before.
     if (song.songEnded) {
-        EndPlayback();
+        EndPlayback(player);
         return false;
     }
-    std::memset(MixBuffer, 0, sizeof MixBuffer);
-    if (Paused.load(std::memory_order_relaxed)) {
-        MixedFrames = BlockFrames;
-        uint32_t levels = ConvertBlock(MixBuffer, OutputBuffer[MixIndex],
-                                       OutputVolume.load(std::memory_order_relaxed));
-        Publish(levels, false);
+    std::memset(mixBuffer, 0, sizeof player.mixBuffer);
+    if (player.paused.load(std::memory_order_relaxed)) {
+        player.mixedFrames = BlockFrames;
+        uint32_t levels = ConvertBlock(mixBuffer, player.outputBuffer[player.mixIndex],
+                                       player.outputVolume.load(std::memory_order_relaxed));
+        Publish(player, levels, false);
         return true;
     }
 
@@ -133,22 +127,22 @@ bool MixBlock() {
             // A song played to its end keeps the part of the block it filled;
             // the rest stays silent.
             if (song.songEnded && framesLeft < BlockFrames) break;
-            EndPlayback();
+            EndPlayback(player);
             return false;
         }
         uint32_t n = framesLeft < song.samplesLeftInTick ? framesLeft : song.samplesLeftInTick;
-        MixVoices(song.voices, song.channelCount * 2, MixBuffer + 2 * (BlockFrames - framesLeft),
+        MixVoices(song.voices, song.channelCount * 2, mixBuffer + 2 * (BlockFrames - framesLeft),
                   n);
         // Whole milliseconds per run: the fraction of each run is dropped.
-        PlayTime.store(PlayTime.load(std::memory_order_relaxed) + n * 20 / 960,
-                       std::memory_order_relaxed);
+        player.playTime.store(player.playTime.load(std::memory_order_relaxed) + n * 20 / 960,
+                              std::memory_order_relaxed);
         song.samplesLeftInTick -= n;
         framesLeft -= n;
     }
 
-    MixedFrames = BlockFrames - framesLeft;
-    uint32_t levels = ConvertBlock(MixBuffer, OutputBuffer[MixIndex],
-                                   OutputVolume.load(std::memory_order_relaxed));
-    Publish(levels, true);
+    player.mixedFrames = BlockFrames - framesLeft;
+    uint32_t levels = ConvertBlock(mixBuffer, player.outputBuffer[player.mixIndex],
+                                   player.outputVolume.load(std::memory_order_relaxed));
+    Publish(player, levels, true);
     return true;
 }

@@ -3,7 +3,7 @@
 // hands every stretch SDL wants to the device.
 //
 // SDL itself is loaded the first time a device is opened, not when the
-// program starts: a program that only renders to files (xmplay --wav, the
+// program starts: a program that only renders to files (xmdeck --wav, the
 // tests of the player) then never pays for loading SDL and the fifty
 // libraries behind it, which costs more than rendering a short song. A
 // program that links SDL already (the demo) gets the copy it has loaded.

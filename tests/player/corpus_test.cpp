@@ -21,7 +21,7 @@
 #include "reference_players.h"
 #include "sound_measure.h"
 #include "tests/support/child_process.h"
-#include "tools/xmplay/wav.h"
+#include "tools/xmdeck/wav.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ class RealModule : public testing::TestWithParam<std::string> {};
 TEST_P(RealModule, PlaysToItsEndAudiblyAndSafely) {
     const std::string& path = GetParam();
     ASSERT_TRUE(LoadOfflineModule(path.c_str(), 0, SourceFile | PlayOnce)) << path;
-    const uint32_t songLength = Song.songLength;
+    const uint32_t songLength = DefaultPlayer.song.songLength;
     const char* wavFolder = std::getenv("ALEFEST_CORPUS_WAV");
     std::vector<int16_t> kept;
 

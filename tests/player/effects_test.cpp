@@ -97,8 +97,8 @@ TEST(Retrigger, MultiRetriggerAndE9OnTheirTicks) {
 }
 
 bool AnyVoicePlays() {
-    for (uint32_t i = 0; i < Song.channelCount * 2; ++i)
-        if (Song.voices[i].sample != nullptr) return true;
+    for (uint32_t i = 0; i < DefaultPlayer.song.channelCount * 2; ++i)
+        if (DefaultPlayer.song.voices[i].sample != nullptr) return true;
     return false;
 }
 
@@ -174,7 +174,7 @@ TEST(SampleOffset, StartsInsideTheSampleOrRewindsThePlayingVoice) {
         ASSERT_TRUE(LoadSong(m, PlayOnce));
         StepTick();
         static int32_t frames[2 * 200];
-        MixVoices(Song.voices, 2, frames, 200);
+        MixVoices(DefaultPlayer.song.voices, 2, frames, 200);
         MixVoice* first = Channel(0).voice;
         ASSERT_GT(first->position, 0u);
         StepTick();
@@ -329,7 +329,7 @@ TEST(EffectTables, EachEffectChangesItsValueOnItsTicks) {
     Value panning = [](const ChannelState& c) { return c.panning; };
     Value volumeOffset = [](const ChannelState& c) { return c.volumeOffset; };
     Value waveforms = [](const ChannelState& c) { return int32_t(c.waveformControl); };
-    Value global = [](const ChannelState&) { return Song.GlobalVolume; };
+    Value global = [](const ChannelState&) { return DefaultPlayer.song.GlobalVolume; };
     struct Case {
         uint8_t effect, parameter;
         Value value;

@@ -38,7 +38,7 @@ TEST(FuzzReplay, SeedModulesGoThroughTheFuzzTarget) {
     for (int seed = 0; seed < FuzzSeedCount; seed++) {
         std::vector<uint8_t> bytes = WriteXm(FuzzSeedModule(seed));
         RunFuzzInput(bytes.data(), bytes.size());
-        EXPECT_EQ(PlayerHeap, nullptr) << "seed " << seed;
+        EXPECT_EQ(DefaultPlayer.heap, nullptr) << "seed " << seed;
     }
 }
 

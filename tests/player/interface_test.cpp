@@ -237,20 +237,20 @@ TEST_F(PlayerInterface, VolumeStepsFollowTheTwoDecibelTable) {
     for (uint32_t step = 1; step <= 25; ++step) {
         SetOutputVolume(step);
         uint32_t expected = static_cast<uint32_t>(std::lround(32768.0 * std::pow(10.0, (step - 25.0) / 10.0)));
-        EXPECT_EQ(OutputVolume.load(), expected) << "step " << step;
+        EXPECT_EQ(DefaultPlayer.outputVolume.load(), expected) << "step " << step;
     }
     SetOutputVolume(30);
-    EXPECT_EQ(OutputVolume.load(), 32768u);
+    EXPECT_EQ(DefaultPlayer.outputVolume.load(), 32768u);
     SetOutputVolume(0xFFFFFFFFu);
-    EXPECT_EQ(OutputVolume.load(), 32768u) << "the step is taken as unsigned";
+    EXPECT_EQ(DefaultPlayer.outputVolume.load(), 32768u) << "the step is taken as unsigned";
     // Step 0 is faint, not "never set": the next start must keep it.
     SetOutputVolume(0);
-    EXPECT_EQ(OutputVolume.load(), 1u);
+    EXPECT_EQ(DefaultPlayer.outputVolume.load(), 1u);
     std::vector<uint8_t> image = MakeSong(1, 8, 6, 125);
     ASSERT_NE(PlayModule(image.data(), image.size(), SourceMemory), 0);
-    EXPECT_EQ(OutputVolume.load(), 1u);
+    EXPECT_EQ(DefaultPlayer.outputVolume.load(), 1u);
     StopModule();
-    EXPECT_EQ(OutputVolume.load(), 1u) << "the setting survives a stop";
+    EXPECT_EQ(DefaultPlayer.outputVolume.load(), 1u) << "the setting survives a stop";
 }
 
 TEST_F(PlayerInterface, AVolumeChangeActsOnTheBlocksMixedAfterIt) {
@@ -423,7 +423,7 @@ TEST_F(PlayerInterface, AFailedStartUndoesEverything) {
     EXPECT_EQ(PlayModule(image.data(), 0, SourceMemory), 0);
     EXPECT_EQ(PlayModule("/no/such/module.xm", 0, SourceFile), 0);
     EXPECT_EQ(Virtual.opens.load(), Virtual.closes.load());
-    EXPECT_EQ(PlayTime.load(), 0u);
+    EXPECT_EQ(DefaultPlayer.playTime.load(), 0u);
 }
 
 TEST_F(PlayerInterface, EverySourceKindPlays) {

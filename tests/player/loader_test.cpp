@@ -71,10 +71,8 @@ TEST(Loader, ReadsTheHeaderAndSetsUpTheSong) {
     LoadedModule l(m);
     ASSERT_TRUE(l.ok);
     const SongState& s = l.song;
-    EXPECT_STREQ("alefest\x7F!", ModuleTitle);
-    EXPECT_EQ(0, std::memcmp(ModuleTitle + 9, "\0\0\0\0", 4));
-    // The song keeps its own title, which a stop does not touch.
     EXPECT_STREQ("alefest\x7F!", s.title);
+    EXPECT_EQ(0, std::memcmp(s.title + 9, "\0\0\0\0", 4));
     EXPECT_EQ(2, s.songLength);
     EXPECT_EQ(1, s.restartPosition);
     EXPECT_EQ(6u, s.channelCount);

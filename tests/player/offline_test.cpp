@@ -61,7 +61,7 @@ TEST(OfflineLoad, FailedLoadsLeaveNothingLoaded) {
     for (const Case& k : cases) {
         ASSERT_TRUE(LoadSong(ToneModule(1, 4))) << k.name; // something loaded before
         EXPECT_FALSE(LoadOfflineModule(k.source, k.size, k.flags)) << k.name;
-        EXPECT_EQ(PlayerHeap, nullptr) << k.name;
+        EXPECT_EQ(DefaultPlayer.heap, nullptr) << k.name;
         std::vector<int16_t> block(2048, 7);
         EXPECT_FALSE(RenderNextBlock(block.data())) << k.name;
         EXPECT_EQ(block[0], 7) << k.name;
@@ -90,29 +90,29 @@ TEST(OfflineLoad, FileSourceRendersLikeTheMemoryImage) {
 TEST(OfflineLoad, EveryLoadStartsFromScratch) {
     ASSERT_TRUE(LoadSong(BusySong()));
     Blocks first = Render(80);
-    EXPECT_NE(PlayTime.load(), 0u);
+    EXPECT_NE(DefaultPlayer.playTime.load(), 0u);
     // Loading again, whether the song is still loaded or not, gives the very
     // same blocks: nothing of the first run carries over.
     ASSERT_TRUE(LoadSong(BusySong()));
-    EXPECT_EQ(PlayTime.load(), 0u);
+    EXPECT_EQ(DefaultPlayer.playTime.load(), 0u);
     EXPECT_EQ(RenderedPosition(), 0u);
     Blocks second = Render(80);
     EXPECT_TRUE(second == first);
     UnloadOfflineModule();
-    EXPECT_EQ(PlayerHeap, nullptr);
+    EXPECT_EQ(DefaultPlayer.heap, nullptr);
     ASSERT_TRUE(LoadSong(BusySong()));
     EXPECT_TRUE(Render(80) == first);
 }
 
 TEST(OfflineLoad, OutputVolumeIsFullUnlessSetAndIsKept) {
     XmModule m = BusySong();
-    OutputVolume = 0;
+    DefaultPlayer.outputVolume = 0;
     ASSERT_TRUE(LoadSong(m));
-    EXPECT_EQ(OutputVolume.load(), 32768u);
+    EXPECT_EQ(DefaultPlayer.outputVolume.load(), 32768u);
     Blocks full = Render(20);
-    OutputVolume = 16423;
+    DefaultPlayer.outputVolume = 16423;
     ASSERT_TRUE(LoadSong(m));
-    EXPECT_EQ(OutputVolume.load(), 16423u);
+    EXPECT_EQ(DefaultPlayer.outputVolume.load(), 16423u);
     Blocks half = Render(20);
     ASSERT_EQ(half.size(), full.size());
     int louder = 0;
@@ -122,14 +122,14 @@ TEST(OfflineLoad, OutputVolumeIsFullUnlessSetAndIsKept) {
             if (std::abs(full[b][i]) > std::abs(half[b][i])) ++louder;
         }
     EXPECT_GT(louder, 1000);
-    OutputVolume = 32768;
+    DefaultPlayer.outputVolume = 32768;
 }
 
 TEST(OfflineLoad, PlayingTakesNoMemoryFromTheHeap) {
     ASSERT_TRUE(LoadSong(BusySong()));
-    size_t loaded = HeapBytesAllocated(PlayerHeap);
+    size_t loaded = HeapBytesAllocated(DefaultPlayer.heap);
     EXPECT_EQ(Render(300).size(), 300u);
-    EXPECT_EQ(HeapBytesAllocated(PlayerHeap), loaded);
+    EXPECT_EQ(HeapBytesAllocated(DefaultPlayer.heap), loaded);
 }
 
 TEST(OfflineLoad, AnEmptySongIsSilentAndANoteIsNot) {

@@ -41,7 +41,7 @@ inline bool LoadSong(const XmModule& module, uint32_t flags = 0) {
 }
 
 inline ChannelState& Channel(uint32_t i) {
-    return Song.channels[i];
+    return DefaultPlayer.song.channels[i];
 }
 
 // Position of a tick just begun: the row being played and the tick within it
@@ -56,9 +56,9 @@ struct TickPosition {
 // Begins one tick and tells where it was: BeginTick counts the tick on, so
 // the tick just run is the one before (the last tick of a row wraps to 0).
 inline TickPosition StepTick() {
-    int32_t tick = Song.tick;
-    EXPECT_TRUE(BeginTick(Song));
-    return {Song.order, Song.row, tick};
+    int32_t tick = DefaultPlayer.song.tick;
+    EXPECT_TRUE(BeginTick(DefaultPlayer.song));
+    return {DefaultPlayer.song.order, DefaultPlayer.song.row, tick};
 }
 
 // The rows played over the given number of row ticks: (order, row) of each.

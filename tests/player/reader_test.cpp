@@ -18,6 +18,9 @@
 
 namespace {
 
+// The file source's cache (the player lends it its mixer's accumulators).
+uint8_t CacheMemory[ReadCacheBytes];
+
 std::vector<uint8_t> Pattern(size_t n) {
     std::vector<uint8_t> b(n);
     for (size_t i = 0; i < n; i++)
@@ -103,7 +106,7 @@ TEST(FileReader, DeliversWhatMemoryDeliversAcrossCacheBlocks) {
                           {16383, 1},  {16384, 1},   {500, 1},   {30000, 9000}, {-1, 2000},
                           {39990, 50}, {-1, 10},     {5, 39995}, {0, 40000},    {24576, 16384}};
     ModuleReader file, memory;
-    ASSERT_TRUE(OpenFileReader(&file, name.c_str()));
+    ASSERT_TRUE(OpenFileReader(&file, name.c_str(), CacheMemory));
     OpenMemoryReader(&memory, image.data(), uint32_t(image.size()));
     for (const Step& s : steps) {
         if (s.seekTo >= 0) {
@@ -132,7 +135,7 @@ TEST(FileReader, LargeReadsGoStraightToTheDestination) {
     std::vector<uint8_t> image = Pattern(70000);
     std::string name = WriteTempFile(image);
     ModuleReader r;
-    ASSERT_TRUE(OpenFileReader(&r, name.c_str()));
+    ASSERT_TRUE(OpenFileReader(&r, name.c_str(), CacheMemory));
     SeekModule(&r, 1000, false);
     std::vector<uint8_t> buffer(50000);
     EXPECT_EQ(50000u, ReadModuleBytes(&r, buffer.data(), 50000));
@@ -145,7 +148,7 @@ TEST(FileReader, LargeReadsGoStraightToTheDestination) {
 
 TEST(FileReader, AFileThatCannotBeOpenedReadsNothing) {
     ModuleReader r;
-    EXPECT_FALSE(OpenFileReader(&r, "/nonexistent/alefest.xm"));
+    EXPECT_FALSE(OpenFileReader(&r, "/nonexistent/alefest.xm", CacheMemory));
     uint8_t buffer[16];
     std::memset(buffer, 0x5A, sizeof buffer);
     EXPECT_EQ(0u, ReadModuleBytes(&r, buffer, 16));
@@ -214,7 +217,7 @@ TEST(ModuleSources, AllThreeLoadTheSameModule) {
         if (kind == 0) OpenMemoryReader(&r, bytes.data(), uint32_t(bytes.size()));
         if (kind == 1) OpenResourceReader(&r, "MODULE");
         if (kind == 2) {
-            ASSERT_TRUE(OpenFileReader(&r, name.c_str()));
+            ASSERT_TRUE(OpenFileReader(&r, name.c_str(), CacheMemory));
         }
         PrivateHeap* heap = CreatePrivateHeap(0);
         SongState song{};
@@ -244,7 +247,7 @@ TEST(ModuleSources, AFileCutShortLoadsLikeTheSameCutInMemory) {
         ModuleReader r;
         if (kind == 0) OpenMemoryReader(&r, bytes.data(), uint32_t(bytes.size()));
         if (kind == 1) {
-            ASSERT_TRUE(OpenFileReader(&r, name.c_str()));
+            ASSERT_TRUE(OpenFileReader(&r, name.c_str(), CacheMemory));
         }
         PrivateHeap* heap = CreatePrivateHeap(0);
         SongState song{};

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
-#include "tools/xmplay/wav.h"
+#include "tools/xmdeck/wav.h"
 
 inline const char* const OpenMpt = "/usr/bin/openmpt123";
 inline const char* const Xmp = "/usr/bin/xmp";

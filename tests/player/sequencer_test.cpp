@@ -33,8 +33,8 @@ RowLength FirstRowLength() {
     do {
         StepTick();
         length.ticks += 1;
-        length.frames += Song.samplesLeftInTick;
-    } while (Song.tick != 0 && length.ticks < 10000);
+        length.frames += DefaultPlayer.song.samplesLeftInTick;
+    } while (DefaultPlayer.song.tick != 0 && length.ticks < 10000);
     return length;
 }
 
@@ -226,7 +226,7 @@ TEST(SongOrder, RowsWithoutDataStepThroughWithoutTouchingTheChannels) {
     }
     EXPECT_EQ(rows, (Rows{{1, 0}, {1, 1}, {1, 2}, {2, 0}}));
     StepTick();
-    EXPECT_EQ(Song.order, 3); // order 3 plays pattern 0 again, and touches the channel
+    EXPECT_EQ(DefaultPlayer.song.order, 3); // order 3 plays pattern 0 again, and touches the channel
     EXPECT_NE(Channel(0).volumeEnvelope.level, before.volumeEnvelope.level);
 }
 
@@ -241,22 +241,22 @@ TEST(SongEnd, PlayOnceEndsAtTheLastRowsFirstTickAndReleasesEverything) {
         for (uint16_t r = 0; r < k.rows; ++r)
             XmCellAt(m, 0, r, 0) = {49, 1, 0, 0, 0};
         ASSERT_TRUE(LoadSong(m, PlayOnce));
-        ASSERT_STREQ(ModuleTitle, "ending song");
+        ASSERT_STREQ(DefaultPlayer.song.title, "ending song");
         static int16_t block[2048];
         int blocks = 0;
         while (blocks < 100 && RenderNextBlock(block))
             ++blocks;
         EXPECT_EQ(blocks, k.blocks) << k.rows << " rows at speed " << k.speed;
-        EXPECT_EQ(PlayerHeap, nullptr);
-        EXPECT_EQ(MixIndex, 0u);
-        EXPECT_NE(StopRequest.load(), 0u);
-        EXPECT_EQ(PlayTime.load(), 0u);
-        EXPECT_EQ(PositionReadIndex.load(), 0u);
-        for (const PositionSlot& slot : PositionRing) {
+        EXPECT_EQ(DefaultPlayer.heap, nullptr);
+        EXPECT_EQ(DefaultPlayer.mixIndex, 0u);
+        EXPECT_NE(DefaultPlayer.stopRequest.load(), 0u);
+        EXPECT_EQ(DefaultPlayer.playTime.load(), 0u);
+        EXPECT_EQ(DefaultPlayer.positionReadIndex.load(), 0u);
+        for (const PositionSlot& slot : DefaultPlayer.positionRing) {
             EXPECT_EQ(slot.position.load(), 0u);
             EXPECT_EQ(slot.levels.load(), 0u);
         }
-        EXPECT_EQ(ModuleTitle[0], 0);
+        EXPECT_EQ(DefaultPlayer.song.title[0], 0);
         EXPECT_EQ(RenderedPosition(), 0u);
         EXPECT_FALSE(RenderNextBlock(block));
     }
@@ -270,8 +270,8 @@ TEST(SongEnd, WithoutPlayOnceTheSongGoesOnWithItsTempoAndGlobalVolume) {
     ASSERT_TRUE(LoadSong(m));
     for (int i = 0; i < 60; ++i)
         StepTick();
-    EXPECT_EQ(Song.samplesPerTick, 120000u / 64);
-    EXPECT_EQ(Song.GlobalVolume, 64 - 20);
+    EXPECT_EQ(DefaultPlayer.song.samplesPerTick, 120000u / 64);
+    EXPECT_EQ(DefaultPlayer.song.GlobalVolume, 64 - 20);
 }
 
 // Played to its end, a song stops after its last row has played out, or
@@ -339,7 +339,7 @@ TEST(SongEnd, PlayedToItsEndTheSongStopsWhereItEndsOrComesBack) {
         EXPECT_EQ(frames, uint64_t(k.rows) * 1920) << k.name;
         EXPECT_EQ(blocks, (k.rows * 1920 + 1023) / 1024) << k.name;
         EXPECT_EQ(shortBlocks, k.rows * 1920 % 1024 ? 1 : 0) << k.name;
-        EXPECT_EQ(PlayerHeap, nullptr) << k.name;
+        EXPECT_EQ(DefaultPlayer.heap, nullptr) << k.name;
         EXPECT_FALSE(RenderNextBlock(block)) << k.name;
     }
     // Played once as well, the song stops where PlayOnce stops it.
@@ -378,7 +378,7 @@ TEST(PlayTime, GrowsByWholeMillisecondsPerRun) {
     std::vector<uint32_t> times;
     for (int i = 0; i < 6; ++i) {
         ASSERT_TRUE(RenderNextBlock(block));
-        times.push_back(PlayTime.load());
+        times.push_back(DefaultPlayer.playTime.load());
     }
     EXPECT_EQ(times, (std::vector<uint32_t>{21, 41, 62, 83, 103, 124}));
 }
@@ -397,12 +397,12 @@ TEST(PositionRing, EachBlockPublishesItsEndPositionAndLevelsInItsSlot) {
         uint32_t slot = k % 16;
         // One row per 960 frames: the row whose tick covers the block's last frame.
         uint32_t row = (1024 * (k + 1) - 1) / 960;
-        EXPECT_EQ(PositionRing[slot].position.load(), row) << k;
+        EXPECT_EQ(DefaultPlayer.positionRing[slot].position.load(), row) << k;
         EXPECT_EQ(RenderedPosition(), row) << k;
-        EXPECT_EQ(PositionReadIndex.load(), slot) << k;
-        EXPECT_EQ(MixIndex, (slot + 1) % 16) << k;
+        EXPECT_EQ(DefaultPlayer.positionReadIndex.load(), slot) << k;
+        EXPECT_EQ(DefaultPlayer.mixIndex, (slot + 1) % 16) << k;
         uint32_t levels = RenderedLevels();
-        EXPECT_EQ(PositionRing[slot].levels.load(), levels);
+        EXPECT_EQ(DefaultPlayer.positionRing[slot].levels.load(), levels);
         EXPECT_GT(levels >> 16, 0u) << k;
         EXPECT_EQ(levels & 0xFFFF, 0u) << k;
     }
@@ -425,10 +425,10 @@ TEST(PositionRing, WhilePausedSilenceIsMixedAndThePositionStandsStill) {
         EXPECT_EQ(RenderedPosition(), 0u);
         EXPECT_EQ(RenderedLevels(), 0u);
     }
-    EXPECT_EQ(PlayTime.load(), 0u);
-    EXPECT_EQ(Song.samplesLeftInTick, 0u);
-    EXPECT_EQ(PositionReadIndex.load(), 0u);
-    Paused = 0;
+    EXPECT_EQ(DefaultPlayer.playTime.load(), 0u);
+    EXPECT_EQ(DefaultPlayer.song.samplesLeftInTick, 0u);
+    EXPECT_EQ(DefaultPlayer.positionReadIndex.load(), 0u);
+    DefaultPlayer.paused = 0;
     ASSERT_TRUE(RenderNextBlock(block));
     EXPECT_EQ(RenderedPosition(), 1u);
     EXPECT_GT(RenderedLevels(), 0u);

@@ -43,9 +43,9 @@ double RowsLevel(const std::vector<int16_t>& s, int first, int last) {
 
 TEST(TwoWays, TheDemoSwitchesEverythingOnAndTheTrackerNothing) {
     ASSERT_TRUE(LoadSong(SineModule(4)));
-    EXPECT_EQ(Song.quirks, DemoQuirks);
+    EXPECT_EQ(DefaultPlayer.song.quirks, DemoQuirks);
     ASSERT_TRUE(LoadSong(SineModule(4), TrackerFaithful));
-    EXPECT_EQ(Song.quirks, TrackerQuirks);
+    EXPECT_EQ(DefaultPlayer.song.quirks, TrackerQuirks);
     // Each switch is a bit of its own.
     for (uint32_t bit = 1; bit <= DemoQuirks; bit <<= 1)
         EXPECT_NE(DemoQuirks & bit, 0u) << bit;
@@ -209,7 +209,7 @@ TEST(TwoWays, FinetuneCommand) {
         for (int i = 1; i < 8 * 6 + 1; ++i)
             StepTick();
         int32_t later = Channel(0).period;
-        int8_t sampleFinetune = Song.instruments[0].samples[0]->finetune;
+        int8_t sampleFinetune = DefaultPlayer.song.instruments[0].samples[0]->finetune;
         if (way == TrackerWay) {
             EXPECT_EQ(first, 4608 - 112 / 2);
             EXPECT_EQ(later, 4608);
@@ -285,10 +285,10 @@ TEST(TwoWays, GlobalVolumeSlide) {
     for (uint32_t way : {DemoWay, TrackerWay}) {
         ASSERT_TRUE(LoadSong(m, way));
         StepTick();
-        EXPECT_EQ(Song.GlobalVolume, way == TrackerWay ? 64 : 128);
+        EXPECT_EQ(DefaultPlayer.song.GlobalVolume, way == TrackerWay ? 64 : 128);
         for (int i = 1; i < 18; ++i)
             StepTick();
-        EXPECT_EQ(Song.GlobalVolume, way == TrackerWay ? 0 : 128 - 10 * 15) << WayName(way);
+        EXPECT_EQ(DefaultPlayer.song.GlobalVolume, way == TrackerWay ? 0 : 128 - 10 * 15) << WayName(way);
     }
 }
 

@@ -66,7 +66,7 @@ TEST(EmbeddedMusic, HeaderAndOrderTableAreTheOnesTheShowIsTimedTo) {
     EXPECT_EQ(m.song.defaultBpm, 125);
     EXPECT_EQ(m.song.speed, 7);
     EXPECT_EQ(m.song.samplesPerTick, 960u);
-    EXPECT_STREQ(ModuleTitle, "");
+    EXPECT_STREQ(m.song.title, "");
     for (int i = 17; i < 37; ++i)
         EXPECT_EQ(ModuleImage[i], 0) << "module name byte " << i;
     for (int i = 0; i < 29; ++i)

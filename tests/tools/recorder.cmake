@@ -23,9 +23,9 @@ if(TARGET alefest-record AND TARGET player AND TARGET assets_data AND TARGET tes
       RECORDER_PATH="$<TARGET_FILE:alefest-record>"
       FFPROBE_PATH="${RECORDER_FFPROBE}" FFMPEG_PATH="${RECORDER_FFMPEG}")
     add_dependencies(tools_recorder_e2e alefest-record)
-    if(TARGET xmplay)
-      add_dependencies(tools_recorder_e2e xmplay)
-      target_compile_definitions(tools_recorder_e2e PRIVATE XMPLAY_PATH="$<TARGET_FILE:xmplay>"
+    if(TARGET xmdeck)
+      add_dependencies(tools_recorder_e2e xmdeck)
+      target_compile_definitions(tools_recorder_e2e PRIVATE XMDECK_PATH="$<TARGET_FILE:xmdeck>"
                                  MODULE_PATH="${CMAKE_SOURCE_DIR}/assets/data/alefest.xm")
     endif()
     gtest_discover_tests(tools_recorder_e2e TEST_FILTER "-RecorderUnderLoad.*" TEST_LIST recorder_tests

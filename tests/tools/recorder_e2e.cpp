@@ -309,11 +309,11 @@ TEST(RecorderUnderLoad, LosslessRecordingHoldsTheShowAsHeardAndSeenAndIsTheSameW
     bool loud = false;
     for (size_t i = 0; i < music; ++i) loud = loud || audio[silent + i] > 1000 || audio[silent + i] < -1000;
     EXPECT_TRUE(loud) << "the music part of the track is (nearly) silent";
-#ifdef XMPLAY_PATH
-    // The same as xmplay writes when it plays the module the demo's way.
+#ifdef XMDECK_PATH
+    // The same as xmdeck writes when it plays the module the demo's way.
     {
-        std::string wav = ScratchPath("recorder_xmplay.wav");
-        ChildResult render = RunChild(XMPLAY_PATH, {"--demo-quirks", "--wav", wav, "--seconds", "3", MODULE_PATH});
+        std::string wav = ScratchPath("recorder_xmdeck.wav");
+        ChildResult render = RunChild(XMDECK_PATH, {"--demo-quirks", "--wav", wav, "--seconds", "3", MODULE_PATH});
         ASSERT_EQ(render.exitCode, 0) << render.err;
         std::string bytes = ReadWholeFile(wav);
         std::remove(wav.c_str());
@@ -322,7 +322,7 @@ TEST(RecorderUnderLoad, LosslessRecordingHoldsTheShowAsHeardAndSeenAndIsTheSameW
         std::string written = bytes.substr(data + 8);
         ASSERT_GE(written.size(), music * 2);
         EXPECT_EQ(std::memcmp(written.data(), audio.data() + silent, music * 2), 0)
-            << "the music differs from what xmplay --demo-quirks --wav writes";
+            << "the music differs from what xmdeck --demo-quirks --wav writes";
     }
 #endif
 

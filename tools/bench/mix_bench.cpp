@@ -153,8 +153,8 @@ void MixModule(benchmark::State& state, const BenchModule* module, uint32_t way)
         state.SkipWithError("module rejected");
         return;
     }
-    const double heapBytes = double(HeapBytesAllocated(PlayerHeap));
-    const double channels = Song.channelCount;
+    const double heapBytes = double(HeapBytesAllocated(DefaultPlayer.heap));
+    const double channels = DefaultPlayer.song.channelCount;
     static int16_t block[1024 * 2];
     for (auto _ : state) {
         RenderNextBlock(block);

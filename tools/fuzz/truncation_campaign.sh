@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Cuts the real modules of the Debian game packages short at random points
-# inside their sample data and counts how many of the cut modules xmplay
+# inside their sample data and counts how many of the cut modules xmdeck
 # loads (--info) and renders (--wav), and how many of those renders are
 # audible; openmpt123, when installed, is counted alongside as a reference.
-#   tools/fuzz/truncation_campaign.sh XMPLAY [CUTS [SEED]]   (default 318 cuts, seed 23)
+#   tools/fuzz/truncation_campaign.sh XMDECK [CUTS [SEED]]   (default 318 cuts, seed 23)
 # A benchmark of the loader's tolerance, not a test: the figures go in reports.
 # Set KEEP_MUTANTS=DIR to keep the cut modules, VERBOSE=1 for a line per cut.
 set -eu
-XMPLAY=$1
+XMDECK=$1
 CUTS=${2:-318}
 SEED=${3:-23}
 WORK=$(mktemp -d)
@@ -81,12 +81,12 @@ while read -r m cut <&3; do
     if [ -x /usr/bin/openmpt123 ] && /usr/bin/openmpt123 --batch --info "$mutant" </dev/null >/dev/null 2>&1; then
         reference=$((reference + 1))
     fi
-    if ! "$XMPLAY" --info "$mutant" </dev/null >/dev/null 2>&1; then
+    if ! "$XMDECK" --info "$mutant" </dev/null >/dev/null 2>&1; then
         if [ -n "${VERBOSE:-}" ]; then echo "${MODULES[$m]} cut at $cut: rejected"; fi
         continue
     fi
     loaded=$((loaded + 1))
-    "$XMPLAY" --wav "$WORK/cut.wav" --seconds 10 "$mutant" </dev/null >/dev/null 2>&1 || continue
+    "$XMDECK" --wav "$WORK/cut.wav" --seconds 10 "$mutant" </dev/null >/dev/null 2>&1 || continue
     rendered=$((rendered + 1))
     # Audible: louder than -60 dBFS somewhere in the first ten seconds.
     peak=$(ffmpeg -hide_banner -nostats -i "$WORK/cut.wav" -af volumedetect -f null - </dev/null 2>&1 |

@@ -1,4 +1,4 @@
-#include "tools/xmplay/wav.h"
+#include "tools/xmdeck/wav.h"
 
 #include <cerrno>
 #include <cstring>

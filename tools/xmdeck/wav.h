@@ -1,5 +1,5 @@
 // A minimal WAV writer and reader: 16-bit PCM, the sizes filled in when the
-// file is finished. xmplay writes its renders with it, and the tests write
+// file is finished. xmdeck writes its renders with it, and the tests write
 // and read theirs.
 #pragma once
 

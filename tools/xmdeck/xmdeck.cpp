@@ -1,16 +1,10 @@
-// xmplay: the module player on the command line. Plays an XM module through
+// xmdeck: the module player on the command line. Plays an XM module through
 // the sound device with a live status line, renders one to a WAV file faster
 // than real time, or prints what is inside it.
-#include "platform/heap.h"
-#include "platform/sleep.h"
-#include "player/effect_numbers.h"
-#include "player/interface.h"
-#include "player/loader.h"
-#include "player/module.h"
-#include "player/reader.h"
-#include "tools/xmplay/render.h"
-#include "tools/xmplay/terminal.h"
-#include "tools/xmplay/wav.h"
+#include "player/xmdeck.h"
+#include "tools/xmdeck/render.h"
+#include "tools/xmdeck/terminal.h"
+#include "tools/xmdeck/wav.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -31,15 +25,15 @@
 namespace {
 
 const char* const UsageText =
-    "usage: xmplay [--demo-quirks] [--loop] FILE\n"
-    "       xmplay [--demo-quirks] --wav OUT.wav [--seconds N] FILE\n"
-    "       xmplay [--demo-quirks] --info FILE\n"
-    "       xmplay --help\n";
+    "usage: xmdeck [--demo-quirks] [--loop] FILE\n"
+    "       xmdeck [--demo-quirks] --wav OUT.wav [--seconds N] FILE\n"
+    "       xmdeck [--demo-quirks] --info FILE\n"
+    "       xmdeck --help\n";
 
 const char* const HelpText =
     "Plays an Extended Module (XM) file.\n"
     "\n"
-    "  xmplay FILE            play through the sound device until the song ends\n"
+    "  xmdeck FILE            play through the sound device until the song ends\n"
     "  --loop                 play the song again and again instead of ending\n"
     "  --wav OUT.wav          render 48 kHz 16-bit stereo to OUT.wav as fast as\n"
     "                         possible, until the song ends or comes back to a row\n"
@@ -76,7 +70,7 @@ uint64_t FramesOf(double seconds) {
 
 // Bad options get one line, like every other error; --help has the rest.
 int UsageError(const char* message, const char* detail) {
-    std::fprintf(stderr, "xmplay: %s%s%s (see xmplay --help)\n", message, detail ? " " : "", detail ? detail : "");
+    std::fprintf(stderr, "xmdeck: %s%s%s (see xmdeck --help)\n", message, detail ? " " : "", detail ? detail : "");
     return ExitUsage;
 }
 
@@ -146,7 +140,7 @@ bool SameFile(const char* a, const char* b) {
 }
 
 int FileError(const char* path, const char* reason) {
-    std::fprintf(stderr, "xmplay: %s: %s\n", path, reason);
+    std::fprintf(stderr, "xmdeck: %s: %s\n", path, reason);
     return ExitBadFile;
 }
 
@@ -200,107 +194,78 @@ bool ReadModuleFile(const char* path, std::vector<uint8_t>* bytes, std::string* 
     return true;
 }
 
-// A loaded copy of the module for looking at; playing loads its own.
-struct LoadedModule {
-    PrivateHeap* heap = nullptr;
-    SongState song{};
-};
-
 // The load flags of the way of playing the options ask for.
-uint32_t WayOfPlaying(const Options& options) { return options.demoQuirks ? 0 : TrackerFaithful; }
+uint32_t WayOfPlaying(const Options& options) { return options.demoQuirks ? XmdeckDemoWay : 0; }
 
-bool LoadForLooking(const std::vector<uint8_t>& bytes, const Options& options, LoadedModule* loaded) {
-    loaded->heap = CreatePrivateHeap(0);
-    if (!loaded->heap) return false;
-    ModuleReader reader;
-    OpenMemoryReader(&reader, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    bool ok = LoadModule(&reader, loaded->heap, &loaded->song, options.demoQuirks ? DemoQuirks : TrackerQuirks);
-    CloseModuleReader(&reader);
-    // Only what is played is the player's published title.
-    std::memset(ModuleTitle, 0, 4);
-    if (!ok) {
-        DestroyPrivateHeap(loaded->heap);
-        loaded->heap = nullptr;
-    }
-    return ok;
+int RejectedError(const char* path, XmdeckResult result) {
+    std::string reason = std::string("rejected by the loader: ") + XmdeckResultMessage(result);
+    return FileError(path, reason.c_str());
 }
 
-void ForgetModule(LoadedModule* loaded) {
-    DestroyPrivateHeap(loaded->heap);
-    loaded->heap = nullptr;
-}
-
-const char* LoopName(uint8_t loopType) {
+const char* LoopName(uint32_t loopType) {
     switch (loopType) {
-    case ForwardLoop: return "forward";
-    case PingPongLoop: return "ping-pong";
+    case XmdeckForwardLoop: return "forward";
+    case XmdeckPingPongLoop: return "ping-pong";
     default: return "none";
     }
 }
 
-void PrintInfo(const LoadedModule& loaded) {
-    const SongState& song = loaded.song;
-    std::printf("title: %s\n", loaded.song.title);
+void PrintInfo(const XmdeckPlayer* player) {
+    XmdeckModuleInfo song;
+    if (XmdeckGetModuleInfo(player, &song) != XmdeckOk) return;
+    std::printf("title: %s\n", song.title);
     std::printf("channels: %u\n", song.channelCount);
     std::printf("song length: %u orders, restart at %u\n", song.songLength, song.restartPosition);
-    std::printf("tempo: speed %u, bpm %u\n", song.defaultTempo, song.defaultBpm);
-    std::printf("frequency table: %s\n", (song.frequencyFlags & 1) ? "linear" : "amiga");
+    std::printf("tempo: speed %u, bpm %u\n", song.defaultSpeed, song.defaultBpm);
+    std::printf("frequency table: %s\n", song.linearFrequencies ? "linear" : "amiga");
     std::printf("orders:");
-    for (uint32_t i = 0; i < song.songLength; ++i) std::printf(" %u", song.orderTable[i]);
+    for (uint32_t i = 0; i < song.songLength; ++i) std::printf(" %u", song.orders[i]);
     std::printf("\n");
     std::printf("patterns: %u in the file, %u used\n", song.patternCount, song.patternSlotCount);
     for (uint32_t i = 0; i < song.patternSlotCount; ++i) {
-        const PatternSlot& slot = song.patterns[i];
-        std::printf("  pattern %u: %u rows%s%s\n", i, slot.rowCount, slot.cells ? "" : ", no data",
-                    i >= song.patternCount ? " (missing from the file)" : "");
+        XmdeckPatternInfo pattern;
+        if (XmdeckGetPatternInfo(player, i, &pattern) != XmdeckOk) continue;
+        std::printf("  pattern %u: %u rows%s%s\n", i, pattern.rowCount, pattern.hasData ? "" : ", no data",
+                    pattern.inFile ? "" : " (missing from the file)");
     }
     // The effects the cells use, in the order of their numbers, with the E
-    // command's sub-commands; an arpeggio needs a parameter to be one.
-    bool used[256] = {}, extended[16] = {};
-    for (uint32_t i = 0; i < song.patternSlotCount; ++i) {
-        const PatternSlot& slot = song.patterns[i];
-        if (!slot.cells) continue;
-        for (size_t k = 0; k < size_t(slot.rowCount) * song.channelCount; ++k) {
-            const PatternCell& cell = slot.cells[k];
-            if (cell.effect == EffectArpeggio && cell.parameter == 0) continue;
-            used[cell.effect] = true;
-            if (cell.effect == EffectExtended) extended[cell.parameter >> 4] = true;
-        }
-    }
+    // command's sub-commands.
     std::printf("effects used:");
     const char* separator = " ";
-    for (int e = 0; e < 256; ++e) {
-        if (!used[e]) continue;
-        const char* name = EffectName(uint8_t(e));
-        std::printf("%s%c %s", separator, EffectLetter(uint8_t(e)), name ? name : "(ignored)");
-        if (e == EffectExtended) {
+    for (uint32_t e = 0; e < 256; ++e) {
+        if (!(song.effectsUsed[e / 8] & (1u << (e % 8)))) continue;
+        const char* name = XmdeckEffectName(e);
+        std::printf("%s%c %s", separator, XmdeckEffectLetter(e), name ? name : "(ignored)");
+        if (e == 0xE) {
             std::printf(" (");
             const char* space = "";
             for (int x = 0; x < 16; ++x)
-                if (extended[x]) std::printf("%sE%X", space, x), space = " ";
+                if (song.extendedEffectsUsed & (1u << x)) std::printf("%sE%X", space, x), space = " ";
             std::printf(")");
         }
         separator = ", ";
     }
     std::printf("%s\n", separator[0] == ' ' ? " none" : "");
     uint32_t empty = 0;
-    for (uint32_t i = 0; i < song.instrumentCount; ++i) empty += song.instruments[i].samples[0] == nullptr;
+    XmdeckInstrumentInfo instrument;
+    for (uint32_t i = 0; i < song.instrumentCount; ++i)
+        empty += XmdeckGetInstrumentInfo(player, i, &instrument) == XmdeckOk && instrument.sampleCount == 0;
     std::printf("instruments: %u", song.instrumentCount);
     if (empty) std::printf(" (%u without samples, not listed)", empty);
     std::printf("\n");
     for (uint32_t i = 0; i < song.instrumentCount; ++i) {
-        const InstrumentRecord& instrument = song.instruments[i];
-        uint32_t sampleCount = 0;
-        while (sampleCount < 16 && instrument.samples[sampleCount]) ++sampleCount;
+        if (XmdeckGetInstrumentInfo(player, i, &instrument) != XmdeckOk) continue;
+        uint32_t sampleCount = instrument.sampleCount;
         if (sampleCount == 0) continue;
         std::printf("  instrument %u: %u sample%s, volume envelope %s, panning envelope %s, fadeout %u\n", i + 1,
-                    sampleCount, sampleCount == 1 ? "" : "s", (instrument.volumeType & EnvelopeOn) ? "on" : "off",
-                    (instrument.panningType & EnvelopeOn) ? "on" : "off", instrument.fadeout);
+                    sampleCount, sampleCount == 1 ? "" : "s", instrument.volumeEnvelopeOn ? "on" : "off",
+                    instrument.panningEnvelopeOn ? "on" : "off", instrument.fadeout);
         for (uint32_t s = 0; s < sampleCount; ++s) {
-            const SampleRecord& sample = *instrument.samples[s];
+            XmdeckSampleInfo sample;
+            if (XmdeckGetSampleInfo(player, i, s, &sample) != XmdeckOk) continue;
             std::printf("    sample %u: %u samples, %s%s, loop %s", s, sample.length, sample.is16Bit ? "16-bit" : "8-bit",
-                        sample.compression == 0xAD ? " 4-bit delta packed" : "", LoopName(sample.loopType));
-            if (sample.loopType == ForwardLoop || sample.loopType == PingPongLoop) {
+                        sample.deltaPacked ? " 4-bit delta packed" : "", LoopName(sample.loopType));
+            if (sample.loopType == XmdeckForwardLoop || sample.loopType == XmdeckPingPongLoop) {
                 std::printf(" from %u length %u", sample.loopStart, sample.loopLength);
             }
             std::printf(", volume %u, panning %u, finetune %d, relative note %d\n", sample.volume, sample.panning,
@@ -478,14 +443,13 @@ void DropOutput(const OutputFile& output) {
 int RenderToWav(const Options& options, const std::vector<uint8_t>& bytes) {
     RenderLimits limits;
     limits.maximumFrames = options.seconds > 0 ? FramesOf(options.seconds) : 0;
-    limits.playerFlags = WayOfPlaying(options);
+    limits.demoWay = options.demoQuirks;
     RenderState state;
     // The module first: a rejected one must not cost the output file, which
     // may be anything the user named (never delete it afterwards: it could be
     // a device such as /dev/null).
-    if (!StartRender(&state, bytes.data(), static_cast<uint32_t>(bytes.size()), limits)) {
-        return FileError(options.file, "rejected by the loader: not a module xmplay can play");
-    }
+    XmdeckResult loaded = StartRender(&state, bytes.data(), static_cast<uint32_t>(bytes.size()), limits);
+    if (loaded != XmdeckOk) return RejectedError(options.file, loaded);
     // The handlers first, so that a signal from now on ends the render with
     // a whole file rather than leaving a temporary one behind.
     CatchExitSignals();
@@ -540,7 +504,7 @@ int RenderToWav(const Options& options, const std::vector<uint8_t>& bytes) {
 
 // --- playing ---------------------------------------------------------------
 
-// The volume steps of SetOutputVolume: 25 is full, each step 2 dB.
+// The volume steps of XmdeckSetVolume: 25 is full, each step 2 dB.
 constexpr int TopVolumeStep = 25;
 
 // A level meter of width cells on a decibel scale: -48 dB and below is empty.
@@ -553,36 +517,32 @@ void DrawMeter(char* out, uint32_t level, int width) {
     out[width] = 0;
 }
 
-void DrawStatus(const char* title, uint32_t songLength, int volumeStep, bool paused) {
-    SongPosition position = GetSongPosition();
-    uint32_t levels = GetOutputLevels();
-    // PlayTime counts mixed audio, a buffer (16 blocks) ahead of what is heard.
-    uint32_t mixed = GetPlayTime();
+void DrawStatus(const XmdeckPlayer* player, const char* title, int volumeStep, bool paused) {
+    XmdeckPosition position;
+    // A one-time song may have ended since it was last asked.
+    if (XmdeckGetPosition(player, &position) != XmdeckOk) return;
+    // The time counts mixed audio, a buffer (16 blocks) ahead of what is heard.
+    uint32_t mixed = position.mixedMilliseconds;
     uint32_t heard = mixed > 341 ? mixed - 341 : 0;
     char left[9], right[9];
-    DrawMeter(left, levels >> 16, 8);
-    DrawMeter(right, levels & 0xFFFF, 8);
+    DrawMeter(left, position.leftLevel, 8);
+    DrawMeter(right, position.rightLevel, 8);
     // At most 78 columns: a line that wraps can no longer be redrawn in place.
     std::printf("\r%-16.16s order %3u/%-3u row %3u %2u:%02u L%s R%s vol %2d%s\x1b[K", title, position.order,
-                songLength, position.row, heard / 60000, heard / 1000 % 60, left, right, volumeStep,
+                position.songLength, position.row, heard / 60000, heard / 1000 % 60, left, right, volumeStep,
                 paused ? " paused" : "");
     std::fflush(stdout);
 }
 
-int PlayLive(const Options& options, const std::vector<uint8_t>& bytes, const LoadedModule& loaded) {
-    uint32_t flags = SourceMemory | WayOfPlaying(options) | (options.loop ? 0 : PlayOnce);
-    SetOutputVolume(TopVolumeStep);
-    if (!PlayModule(bytes.data(), bytes.size(), flags)) {
-        // The loader took it, so either the device refused or a one-time song
-        // was over before the first buffer had been filled.
-        if (!options.loop &&
-            PlayModule(bytes.data(), bytes.size(), SourceMemory | WayOfPlaying(options) | StartPaused)) {
-            StopModule();
-            return FileError(options.file, "the song is over within its first third of a second");
-        }
-        return FileError(options.file, "the sound device could not play it");
-    }
-    std::string title = GetModuleTitle();
+int PlayLive(const Options& options, XmdeckPlayer* player) {
+    XmdeckSetVolume(player, TopVolumeStep);
+    XmdeckModuleInfo info;
+    XmdeckGetModuleInfo(player, &info);
+    XmdeckResult started = XmdeckStartOutput(player);
+    if (started == XmdeckErrorSongTooShort)
+        return FileError(options.file, "the song is over within its first third of a second");
+    if (started != XmdeckOk) return FileError(options.file, "the sound device could not play it");
+    std::string title = info.title;
     while (!title.empty() && title.back() == ' ') title.pop_back();
     if (title.empty()) {
         const char* slash = std::strrchr(options.file, '/');
@@ -594,33 +554,36 @@ int PlayLive(const Options& options, const std::vector<uint8_t>& bytes, const Lo
     bool paused = false;
     for (;;) {
         if (ExitSignal()) break;
-        // A one-time song tears itself down at its end; PlayTime then reads 0.
-        if (!options.loop && GetPlayTime() == 0) break;
+        // A one-time song tears itself down at its end.
+        if (!XmdeckOutputPlaying(player)) break;
         bool quit = false;
         for (PlayerKey key; (key = interactive ? ReadPlayerKey() : NoKey) != NoKey;) {
-            uint32_t order = GetSongPosition().order;
+            XmdeckPosition position;
+            if (XmdeckGetPosition(player, &position) != XmdeckOk) break;
+            uint32_t order = position.order;
             switch (key) {
             case PauseKey:
                 paused = !paused;
-                if (paused) PauseModule(); else ResumeModule();
+                XmdeckSetPaused(player, paused ? 1 : 0);
                 break;
-            case PreviousKey: JumpToOrder(order > 0 ? order - 1 : 0); break;
-            case NextKey: JumpToOrder(order + 1); break;
+            case PreviousKey: XmdeckJumpToOrder(player, order > 0 ? order - 1 : 0); break;
+            // Past the last order the song starts again.
+            case NextKey: XmdeckJumpToOrder(player, order + 1 < position.songLength ? order + 1 : 0); break;
             case LouderKey:
-                if (volumeStep < TopVolumeStep) SetOutputVolume(++volumeStep);
+                if (volumeStep < TopVolumeStep) XmdeckSetVolume(player, ++volumeStep);
                 break;
             case QuieterKey:
-                if (volumeStep > 0) SetOutputVolume(--volumeStep);
+                if (volumeStep > 0) XmdeckSetVolume(player, --volumeStep);
                 break;
             case QuitKey: quit = true; break;
             case NoKey: break;
             }
         }
         if (quit) break;
-        if (showStatus) DrawStatus(title.c_str(), loaded.song.songLength, volumeStep, paused);
-        SleepMilliseconds(40);
+        if (showStatus) DrawStatus(player, title.c_str(), volumeStep, paused);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
-    StopModule();
+    XmdeckStopOutput(player);
     LeaveRawTerminal();
     if (showStatus) std::printf("\n");
     return ExitSignal() ? 128 + ExitSignal() : ExitOk;
@@ -648,16 +611,21 @@ int main(int argc, char** argv) {
     // Rendering loads the module itself, and checks it before the output
     // file is made.
     if (options.wavPath) return RenderToWav(options, bytes);
-    LoadedModule loaded;
-    if (!LoadForLooking(bytes, options, &loaded)) {
-        return FileError(options.file, "rejected by the loader: not a module xmplay can play");
+    XmdeckPlayer* player = XmdeckCreatePlayer();
+    if (player == nullptr) return FileError(options.file, XmdeckResultMessage(XmdeckErrorOutOfMemory));
+    // Played once unless looped, to where the song ends.
+    uint32_t flags = WayOfPlaying(options) | (options.loop || options.info ? 0 : XmdeckPlayToEnd);
+    XmdeckResult loaded = XmdeckLoadMemory(player, bytes.data(), bytes.size(), flags);
+    if (loaded != XmdeckOk) {
+        XmdeckDestroyPlayer(player);
+        return RejectedError(options.file, loaded);
     }
     if (options.info) {
-        PrintInfo(loaded);
-        ForgetModule(&loaded);
+        PrintInfo(player);
+        XmdeckDestroyPlayer(player);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? ExitOk : FileError("standard output", "write failed");
     }
-    result = PlayLive(options, bytes, loaded);
-    ForgetModule(&loaded);
+    result = PlayLive(options, player);
+    XmdeckDestroyPlayer(player);
     return result;
 }

@@ -1,8 +1,8 @@
 #!/bin/sh
-# Rendering speed of xmplay --wav against real time on the given modules
+# Rendering speed of xmdeck --wav against real time on the given modules
 # (default: the XM files of Debian's game packages): the median of three runs.
-# Usage: tools/xmplay/measure_speed.sh XMPLAY [MODULE...]
-xmplay=${1:?usage: measure_speed.sh XMPLAY [MODULE...]}
+# Usage: tools/xmdeck/measure_speed.sh XMDECK [MODULE...]
+xmdeck=${1:?usage: measure_speed.sh XMDECK [MODULE...]}
 shift
 [ $# -gt 0 ] || set -- /usr/share/games/heroes/mod/*.xm /usr/share/games/solarwolf/data/music/*.xm /usr/share/games/vodovod/*.xm
 out=$(mktemp --suffix=.wav)
@@ -10,7 +10,7 @@ for f in "$@"; do
     times=""
     for i in 1 2 3; do
         start=$(date +%s%N)
-        "$xmplay" --wav "$out" "$f" || exit 1
+        "$xmdeck" --wav "$out" "$f" || exit 1
         end=$(date +%s%N)
         times="$times $(( (end - start) / 1000000 ))"
     done

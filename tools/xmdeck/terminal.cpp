@@ -1,4 +1,4 @@
-#include "tools/xmplay/terminal.h"
+#include "tools/xmdeck/terminal.h"
 
 #include <csignal>
 #include <initializer_list>

@@ -1,14 +1,14 @@
 #!/bin/bash
-# xmplay --wav against two other players of the format, openmpt123 and xmp
+# xmdeck --wav against two other players of the format, openmpt123 and xmp
 # (both at 48 kHz with linear interpolation), as a user comparing them would
 # time them: the whole process, one file at a time, the WAV written to a RAM
 # disk. Each player renders each file RUNS times (default 5); the medians of
 # the wall time and of the CPU time (user + system, every thread) are summed
 # over the files.
-# Usage: tools/xmplay/compare_speed.sh XMPLAY [MODULE...]
+# Usage: tools/xmdeck/compare_speed.sh XMDECK [MODULE...]
 #        (default modules: the XM files of Debian's game packages)
 set -u
-xmplay=${1:?usage: compare_speed.sh XMPLAY [MODULE...]}
+xmdeck=${1:?usage: compare_speed.sh XMDECK [MODULE...]}
 shift
 [ $# -gt 0 ] || set -- /usr/share/games/heroes/mod/*.xm /usr/share/games/solarwolf/data/music/*.xm /usr/share/games/vodovod/*.xm
 runs=${RUNS:-5}
@@ -21,7 +21,7 @@ trap 'rm -rf "$out"' EXIT
 
 render() {
     case $1 in
-        xmplay) "$xmplay" --wav "$out/xmplay.wav" "$2" ;;
+        xmdeck) "$xmdeck" --wav "$out/xmdeck.wav" "$2" ;;
         openmpt123) openmpt123 --batch -q --no-float --samplerate 48000 --filter 2 --force --output "$out/openmpt123.wav" "$2" ;;
         xmp) xmp -q -f 48000 -i linear -o "$out/xmp.wav" "$2" ;;
     esac >/dev/null 2>&1
@@ -30,7 +30,7 @@ render() {
 median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
 
 declare -A wallSum cpuSum
-players="xmplay openmpt123 xmp"
+players="xmdeck openmpt123 xmp"
 printf '%-18s' "ms (wall/cpu)"; for p in $players; do printf '%22s' "$p"; done; echo
 TIMEFORMAT='%3R %3U %3S'
 for f in "$@"; do
@@ -51,8 +51,8 @@ for f in "$@"; do
     echo
 done
 printf '%-18s' "total"; for p in $players; do printf '%22s' "${wallSum[$p]}/${cpuSum[$p]}"; done; echo
-awk -v w=${wallSum[xmplay]} -v c=${cpuSum[xmplay]} -v mw=${wallSum[openmpt123]} -v mc=${cpuSum[openmpt123]} \
+awk -v w=${wallSum[xmdeck]} -v c=${cpuSum[xmdeck]} -v mw=${wallSum[openmpt123]} -v mc=${cpuSum[openmpt123]} \
     -v xw=${wallSum[xmp]} -v xc=${cpuSum[xmp]} 'BEGIN {
     fw = mw < xw ? mw : xw; fc = mc < xc ? mc : xc
-    printf "the faster of the others takes %.2fx the wall time and %.2fx the CPU time of xmplay\n", fw / w, fc / c
+    printf "the faster of the others takes %.2fx the wall time and %.2fx the CPU time of xmdeck\n", fw / w, fc / c
 }'

@@ -1,10 +1,10 @@
 #!/bin/bash
-# CPU time each thread of xmplay uses while a module plays on SDL's dummy
+# CPU time each thread of xmdeck uses while a module plays on SDL's dummy
 # driver (real-time rate, no sound), over 20 seconds after a 2-second start.
-# The output thread is the second thread named xmplay.
-# Usage: tools/xmplay/measure_cpu.sh XMPLAY MODULE
-xmplay=${1:?usage: measure_cpu.sh XMPLAY MODULE}
-SDL_AUDIODRIVER=dummy "$xmplay" --loop "${2:?no module}" </dev/null >/dev/null &
+# The output thread is the second thread named xmdeck.
+# Usage: tools/xmdeck/measure_cpu.sh XMDECK MODULE
+xmdeck=${1:?usage: measure_cpu.sh XMDECK MODULE}
+SDL_AUDIODRIVER=dummy "$xmdeck" --loop "${2:?no module}" </dev/null >/dev/null &
 pid=$!
 sleep 2
 declare -A before

@@ -1,9 +1,9 @@
-// The xmplay tool, run as a program: what it writes, what it prints, how it
+// The xmdeck tool, run as a program: what it writes, what it prints, how it
 // fails. Its WAV output must be exactly the player's offline blocks.
 #include "player/interface.h"
 #include "player/offline.h"
 #include "tests/support/child_process.h"
-#include "tools/xmplay/wav.h"
+#include "tools/xmdeck/wav.h"
 #include "tools/xmwriter/xmwriter.h"
 
 #include <gtest/gtest.h>
@@ -45,18 +45,18 @@ std::string TempPath(const char* name) {
 
 std::string ReadText(const std::string& path) { return ReadWholeFile(path); }
 
-// Runs xmplay with the arguments and extra environment entries; standard
+// Runs xmdeck with the arguments and extra environment entries; standard
 // input is /dev/null, so it never waits for keys. A run that takes longer than
 // the limit is killed and reported as timed out.
-ChildResult RunXmplay(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
+ChildResult RunXmdeck(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
                       int seconds = 30, int signalAfterMs = 0, int signalNumber = SIGTERM) {
     ChildOptions options;
     options.environment = environment;
     options.timeoutSeconds = seconds;
     options.signalAfterMs = signalAfterMs;
     options.signalNumber = signalNumber;
-    ChildResult result = RunChild(XMPLAY_PATH, args, options);
-    EXPECT_TRUE(result.started) << XMPLAY_PATH;
+    ChildResult result = RunChild(XMDECK_PATH, args, options);
+    EXPECT_TRUE(result.started) << XMDECK_PATH;
     return result;
 }
 
@@ -82,7 +82,7 @@ XmInstrument SquareInstrument(bool is16Bit, uint8_t loopType) {
 std::vector<uint8_t> MakeSong(bool backJump, uint16_t bpm = 125) {
     XmModule module = MakeXmModule(2, 8);
     module.bpm = bpm;
-    module.name = "xmplay test song";
+    module.name = "xmdeck test song";
     module.tempo = 2;
     module.orders = {0, 1};
     for (int p = 0; p < 2; ++p) {
@@ -132,14 +132,14 @@ Wav ReadWavFile(const std::string& path) {
 
 // --- bad input ----------------------------------------------------------------
 
-TEST(Xmplay, BadInputGivesOneLineNamingTheFileAndTheReason) {
-    std::string empty = TempPath("xmplay_empty.xm");
+TEST(Xmdeck, BadInputGivesOneLineNamingTheFileAndTheReason) {
+    std::string empty = TempPath("xmdeck_empty.xm");
     WriteFile(empty, {});
     XmModule noChannels = MakeXmModule(1, 8);
     noChannels.channelField = 0;
-    std::string rejected = TempPath("xmplay_rejected.xm");
+    std::string rejected = TempPath("xmdeck_rejected.xm");
     WriteFile(rejected, WriteXm(noChannels));
-    std::string good = TempPath("xmplay_good.xm");
+    std::string good = TempPath("xmdeck_good.xm");
     WriteFile(good, MakeSong(false));
     std::string dir = testing::TempDir();
 
@@ -157,7 +157,7 @@ TEST(Xmplay, BadInputGivesOneLineNamingTheFileAndTheReason) {
         {{"/dev/zero"}, 1, "/dev/zero", "not a regular file"},
         {{rejected}, 1, rejected, "rejected by the loader"},
         {{"--info", rejected}, 1, rejected, "rejected by the loader"},
-        {{"--wav", TempPath("xmplay_never.wav"), rejected}, 1, rejected, "rejected by the loader"},
+        {{"--wav", TempPath("xmdeck_never.wav"), rejected}, 1, rejected, "rejected by the loader"},
         {{"--wav", "/no/such/dir/out.wav", good}, 1, "/no/such/dir/out.wav", "cannot be created"},
         {{"--wav", dir, good}, 1, dir, "cannot be created"},
         {{"--wav", "/dev/full", good},
@@ -171,23 +171,23 @@ TEST(Xmplay, BadInputGivesOneLineNamingTheFileAndTheReason) {
          "not a number of seconds"},
         {{"--wav", TempPath("x.wav"), "--seconds", "0", good}, 2, "'0'", "not a number of seconds"},
         // Lengths that round to no frame at 48 kHz.
-        {{"--wav", TempPath("xmplay_never.wav"), "--seconds", "0.00001", good},
+        {{"--wav", TempPath("xmdeck_never.wav"), "--seconds", "0.00001", good},
          2,
          "'0.00001'",
          "less than one frame"},
-        {{"--wav", TempPath("xmplay_never.wav"), "--seconds", "0.0000104", good},
+        {{"--wav", TempPath("xmdeck_never.wav"), "--seconds", "0.0000104", good},
          2,
          "'0.0000104'",
          "less than one frame"},
         {{"--seconds", "3", good}, 2, "--seconds", "only goes with --wav"},
         {{"--wav"}, 2, "--wav", "needs the name"},
-        {{}, 2, "xmplay", "no module given"},
+        {{}, 2, "xmdeck", "no module given"},
         {{good, good}, 2, good, "more than one module"},
     };
     for (const Case& c : cases) {
         std::string shown;
         for (const std::string& a : c.args) shown += a + " ";
-        ChildResult r = RunXmplay(c.args, {"SDL_AUDIODRIVER=dummy"}, 20);
+        ChildResult r = RunXmdeck(c.args, {"SDL_AUDIODRIVER=dummy"}, 20);
         EXPECT_FALSE(r.timedOut) << shown;
         EXPECT_EQ(r.exitCode, c.exitCode) << shown << "\n" << r.err;
         EXPECT_EQ(r.out, "") << shown;
@@ -196,15 +196,15 @@ TEST(Xmplay, BadInputGivesOneLineNamingTheFileAndTheReason) {
         EXPECT_NE(r.err.find(c.named), std::string::npos) << shown << ": " << r.err;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << shown << ": " << r.err;
     }
-    EXPECT_NE(access(TempPath("xmplay_never.wav").c_str(), F_OK), 0) << "a rejected module must not create the output";
+    EXPECT_NE(access(TempPath("xmdeck_never.wav").c_str(), F_OK), 0) << "a rejected module must not create the output";
     // A rejected module with a device as the output leaves the device alone.
-    ChildResult r = RunXmplay({"--wav", "/dev/null", rejected});
+    ChildResult r = RunXmdeck({"--wav", "/dev/null", rejected});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(access("/dev/null", F_OK), 0);
 }
 
-TEST(Xmplay, HelpDescribesEveryMode) {
-    ChildResult r = RunXmplay({"--help"});
+TEST(Xmdeck, HelpDescribesEveryMode) {
+    ChildResult r = RunXmdeck({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     for (const char* word : {"--wav", "--seconds", "--info", "--loop", "--demo-quirks", "space", "q quit"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
@@ -212,7 +212,7 @@ TEST(Xmplay, HelpDescribesEveryMode) {
 
 // --- rendering ----------------------------------------------------------------
 
-TEST(Xmplay, WavIsBitIdenticalToTheOfflineBlocksAndEndsWhereTheSongDoes) {
+TEST(Xmdeck, WavIsBitIdenticalToTheOfflineBlocksAndEndsWhereTheSongDoes) {
     struct Case {
         const char* name;
         bool backJump;
@@ -243,12 +243,12 @@ TEST(Xmplay, WavIsBitIdenticalToTheOfflineBlocksAndEndsWhereTheSongDoes) {
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> image = MakeSong(c.backJump, c.bpm);
-        std::string module = TempPath("xmplay_song.xm"), out = TempPath("xmplay_song.wav");
+        std::string module = TempPath("xmdeck_song.xm"), out = TempPath("xmdeck_song.wav");
         WriteFile(module, image);
         std::vector<std::string> args = {"--wav", out};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         args.push_back(module);
-        ChildResult r = RunXmplay(args);
+        ChildResult r = RunXmdeck(args);
         ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
         Wav wav = ReadWavFile(out);
         ASSERT_TRUE(wav.valid) << c.name;
@@ -265,11 +265,11 @@ TEST(Xmplay, WavIsBitIdenticalToTheOfflineBlocksAndEndsWhereTheSongDoes) {
     }
 }
 
-TEST(Xmplay, WavOfARealModuleIsTheSongPlayedOnceToItsEnd) {
+TEST(Xmdeck, WavOfARealModuleIsTheSongPlayedOnceToItsEnd) {
     const char* path = "/usr/share/games/heroes/mod/intro.xm";
     if (access(path, R_OK) != 0) GTEST_SKIP() << path << " is not installed";
-    std::string out = TempPath("xmplay_intro.wav");
-    ChildResult r = RunXmplay({"--wav", out, path});
+    std::string out = TempPath("xmdeck_intro.wav");
+    ChildResult r = RunXmdeck({"--wav", out, path});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     Wav wav = ReadWavFile(out);
     ASSERT_TRUE(wav.valid);
@@ -297,7 +297,7 @@ TEST(Xmplay, WavOfARealModuleIsTheSongPlayedOnceToItsEnd) {
 struct ScratchFolder {
     std::string path;
     ScratchFolder() {
-        std::string pattern = ScratchPath("xmplay_folder_XXXXXX");
+        std::string pattern = ScratchPath("xmdeck_folder_XXXXXX");
         path = mkdtemp(pattern.data()) ? pattern : "";
     }
     ~ScratchFolder() {
@@ -319,7 +319,7 @@ struct ScratchFolder {
     }
 };
 
-TEST(Xmplay, RefusesToWriteTheWavOverItsOwnModuleHoweverItIsNamed) {
+TEST(Xmdeck, RefusesToWriteTheWavOverItsOwnModuleHoweverItIsNamed) {
     ScratchFolder folder;
     ASSERT_FALSE(folder.path.empty());
     std::vector<uint8_t> image = MakeSong(false);
@@ -340,7 +340,7 @@ TEST(Xmplay, RefusesToWriteTheWavOverItsOwnModuleHoweverItIsNamed) {
         {folder / "here/song.xm", module},
     };
     for (const Case& c : cases) {
-        ChildResult r = RunXmplay({"--wav", c.out, c.in});
+        ChildResult r = RunXmdeck({"--wav", c.out, c.in});
         EXPECT_EQ(r.exitCode, 2) << c.out << " from " << c.in << "\n" << r.err;
         ASSERT_FALSE(r.err.empty()) << c.out;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "not one line:\n" << r.err;
@@ -352,21 +352,21 @@ TEST(Xmplay, RefusesToWriteTheWavOverItsOwnModuleHoweverItIsNamed) {
     }
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"hard.xm", "here", "soft.wav", "song.xm"}));
     // Another file is no reason to refuse.
-    ChildResult r = RunXmplay({"--wav", folder / "other.wav", module});
+    ChildResult r = RunXmdeck({"--wav", folder / "other.wav", module});
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
-// xmplay under a limit on the size of the files it writes, in KiB: a full
+// xmdeck under a limit on the size of the files it writes, in KiB: a full
 // disk as the process sees it (writes past the limit fail with EFBIG).
-ChildResult RunXmplayWithFileLimit(const std::vector<std::string>& args, int kilobytes) {
+ChildResult RunXmdeckWithFileLimit(const std::vector<std::string>& args, int kilobytes) {
     std::vector<std::string> shellArgs = {
         "-c", "trap '' XFSZ; ulimit -f " + std::to_string(kilobytes) + "; exec \"$0\" \"$@\"",
-        XMPLAY_PATH};
+        XMDECK_PATH};
     shellArgs.insert(shellArgs.end(), args.begin(), args.end());
     return RunChild("/bin/bash", shellArgs, ChildOptions{});
 }
 
-TEST(Xmplay, AWavGetsItsNameOnlyWhenWholeAndAFailedOneLeavesNothing) {
+TEST(Xmdeck, AWavGetsItsNameOnlyWhenWholeAndAFailedOneLeavesNothing) {
     ScratchFolder folder;
     ASSERT_FALSE(folder.path.empty());
     std::vector<uint8_t> image = MakeSong(true);
@@ -376,7 +376,7 @@ TEST(Xmplay, AWavGetsItsNameOnlyWhenWholeAndAFailedOneLeavesNothing) {
 
     // The disk fills up five seconds in: nothing is left, not even a file
     // whose header claims no data.
-    ChildResult full = RunXmplayWithFileLimit({"--wav", out, "--seconds", "60", module}, 1024);
+    ChildResult full = RunXmdeckWithFileLimit({"--wav", out, "--seconds", "60", module}, 1024);
     EXPECT_EQ(full.exitCode, 1) << full.err;
     EXPECT_EQ(full.err.find('\n'), full.err.size() - 1) << "not one line:\n" << full.err;
     EXPECT_NE(full.err.find(out + ": cannot be written"), std::string::npos) << full.err;
@@ -387,11 +387,11 @@ TEST(Xmplay, AWavGetsItsNameOnlyWhenWholeAndAFailedOneLeavesNothing) {
     // its permissions.
     WriteFile(out, {'k', 'e', 'e', 'p'});
     ASSERT_EQ(chmod(out.c_str(), 0640), 0);
-    full = RunXmplayWithFileLimit({"--wav", out, "--seconds", "60", module}, 1024);
+    full = RunXmdeckWithFileLimit({"--wav", out, "--seconds", "60", module}, 1024);
     EXPECT_EQ(full.exitCode, 1) << full.err;
     EXPECT_TRUE(ReadText(out) == "keep") << "the file there was changed";
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"out.wav", "song.xm"}));
-    ChildResult done = RunXmplay({"--wav", out, "--seconds", "1", module});
+    ChildResult done = RunXmdeck({"--wav", out, "--seconds", "1", module});
     EXPECT_EQ(done.exitCode, 0) << done.err;
     EXPECT_EQ(ReadWavFile(out).samples.size(), 2u * 48000);
     struct stat status;
@@ -403,7 +403,7 @@ TEST(Xmplay, AWavGetsItsNameOnlyWhenWholeAndAFailedOneLeavesNothing) {
     std::string target = folder / "target.wav", link = folder / "link.wav";
     WriteFile(target, {'o', 'l', 'd'});
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-    done = RunXmplay({"--wav", link, "--seconds", "0.5", module});
+    done = RunXmdeck({"--wav", link, "--seconds", "0.5", module});
     EXPECT_EQ(done.exitCode, 0) << done.err;
     ASSERT_EQ(lstat(link.c_str(), &status), 0);
     EXPECT_TRUE(S_ISLNK(status.st_mode));
@@ -412,7 +412,7 @@ TEST(Xmplay, AWavGetsItsNameOnlyWhenWholeAndAFailedOneLeavesNothing) {
               (std::vector<std::string>{"link.wav", "out.wav", "song.xm", "target.wav"}));
 }
 
-TEST(Xmplay, ASignalEndsARenderWithAWholeWavOfWhatWasRendered) {
+TEST(Xmdeck, ASignalEndsARenderWithAWholeWavOfWhatWasRendered) {
     ScratchFolder folder;
     ASSERT_FALSE(folder.path.empty());
     std::vector<uint8_t> image = MakeSong(true);
@@ -420,7 +420,7 @@ TEST(Xmplay, ASignalEndsARenderWithAWholeWavOfWhatWasRendered) {
     WriteFile(module, image);
     for (int signalNumber : {SIGINT, SIGTERM}) {
         ChildResult r =
-            RunXmplay({"--wav", out, "--seconds", "3000", module}, {}, 60, 300, signalNumber);
+            RunXmdeck({"--wav", out, "--seconds", "3000", module}, {}, 60, 300, signalNumber);
         EXPECT_EQ(r.exitCode, 128 + signalNumber) << r.err;
         EXPECT_EQ(r.err, "");
         Wav wav = ReadWavFile(out);
@@ -439,7 +439,7 @@ TEST(Xmplay, ASignalEndsARenderWithAWholeWavOfWhatWasRendered) {
 
 // --- info ---------------------------------------------------------------------
 
-TEST(Xmplay, InfoListsHeaderOrdersPatternsInstrumentsAndSamples) {
+TEST(Xmdeck, InfoListsHeaderOrdersPatternsInstrumentsAndSamples) {
     XmModule module = MakeXmModule(3, 16);
     module.name = "info test";
     module.tempo = 5;
@@ -456,9 +456,9 @@ TEST(Xmplay, InfoListsHeaderOrdersPatternsInstrumentsAndSamples) {
     XmInstrument two = SquareInstrument(true, 1);
     two.samples.push_back(SquareInstrument(false, 2).samples[0]);
     module.instruments = {two, XmInstrument{}, SquareInstrument(false, 0)};
-    std::string path = TempPath("xmplay_info.xm");
+    std::string path = TempPath("xmdeck_info.xm");
     WriteFile(path, WriteXm(module));
-    ChildResult r = RunXmplay({"--info", path});
+    ChildResult r = RunXmdeck({"--info", path});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const char* expected[] = {
         "title: info test\n",
@@ -484,11 +484,11 @@ TEST(Xmplay, InfoListsHeaderOrdersPatternsInstrumentsAndSamples) {
 
 // --- playing ------------------------------------------------------------------
 
-TEST(Xmplay, PlayingEndsAtTheSongsEndAndALoopEndsOnASignal) {
-    std::string module = TempPath("xmplay_play.xm");
+TEST(Xmdeck, PlayingEndsAtTheSongsEndAndALoopEndsOnASignal) {
+    std::string module = TempPath("xmdeck_play.xm");
     WriteFile(module, MakeSong(false));  // 0.64 s
     auto start = std::chrono::steady_clock::now();
-    ChildResult once = RunXmplay({module}, {"SDL_AUDIODRIVER=dummy"}, 20);
+    ChildResult once = RunXmdeck({module}, {"SDL_AUDIODRIVER=dummy"}, 20);
     auto took = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(once.timedOut);
     EXPECT_EQ(once.exitCode, 0) << once.err;
@@ -496,18 +496,18 @@ TEST(Xmplay, PlayingEndsAtTheSongsEndAndALoopEndsOnASignal) {
     // It plays in real time, minus the buffer that a one-time song drops.
     EXPECT_GE(took, std::chrono::milliseconds(200));
 
-    ChildResult looped = RunXmplay({"--loop", module}, {"SDL_AUDIODRIVER=dummy"}, 20, 1500, SIGTERM);
+    ChildResult looped = RunXmdeck({"--loop", module}, {"SDL_AUDIODRIVER=dummy"}, 20, 1500, SIGTERM);
     EXPECT_FALSE(looped.timedOut) << "--loop must play until told to stop, then stop";
     EXPECT_EQ(looped.exitCode, 128 + SIGTERM);
 
     // Without any audio driver the silent device plays in real time too.
-    ChildResult silent = RunXmplay({module}, {"SDL_AUDIODRIVER=no-such-driver"}, 20);
+    ChildResult silent = RunXmdeck({module}, {"SDL_AUDIODRIVER=no-such-driver"}, 20);
     EXPECT_EQ(silent.exitCode, 0) << silent.err;
 }
 
 // --- keys on a terminal ----------------------------------------------------
 
-// xmplay on a pseudo-terminal: keys go in through the master side, the status
+// xmdeck on a pseudo-terminal: keys go in through the master side, the status
 // line comes out of it. finish is what ends the run: a key sequence, or a
 // signal when it starts with "SIG".
 struct TerminalRun {
@@ -532,12 +532,12 @@ TerminalRun RunOnTerminal(const std::string& module, const std::vector<std::pair
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, slavePath.c_str(), O_RDWR, 0);
     posix_spawn_file_actions_addopen(&actions, 1, slavePath.c_str(), O_RDWR, 0);
-    std::string program = XMPLAY_PATH;
+    std::string program = XMDECK_PATH;
     std::vector<char*> argv = {program.data(), const_cast<char*>(module.c_str()), nullptr};
     std::vector<std::string> envStrings = {"SDL_AUDIODRIVER=dummy"};
     std::vector<char*> envp = ChildEnvironment(envStrings);
     pid_t pid;
-    if (posix_spawn(&pid, XMPLAY_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) return run;
+    if (posix_spawn(&pid, XMDECK_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) return run;
     posix_spawn_file_actions_destroy(&actions);
 
     auto start = std::chrono::steady_clock::now();
@@ -576,7 +576,7 @@ TerminalRun RunOnTerminal(const std::string& module, const std::vector<std::pair
     return run;
 }
 
-TEST(Xmplay, KeysActAndTheTerminalIsRestoredOnEveryWayOut) {
+TEST(Xmdeck, KeysActAndTheTerminalIsRestoredOnEveryWayOut) {
     // Four orders of 64 rows at 5760 frames per row, 7.68 s each, so order 1
     // is only heard this soon after a jump; and a short song of 1.3 s.
     auto song = [](uint16_t rows, uint16_t speed) {
@@ -591,7 +591,7 @@ TEST(Xmplay, KeysActAndTheTerminalIsRestoredOnEveryWayOut) {
         module.instruments.push_back(SquareInstrument(false, 1));
         return WriteXm(module);
     };
-    std::string path = TempPath("xmplay_keys.xm"), shortPath = TempPath("xmplay_keys_short.xm");
+    std::string path = TempPath("xmdeck_keys.xm"), shortPath = TempPath("xmdeck_keys_short.xm");
     WriteFile(path, song(64, 6));
     WriteFile(shortPath, song(8, 2));
 

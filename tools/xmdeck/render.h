@@ -1,9 +1,10 @@
 // Rendering a module to 16-bit stereo blocks as fast as the machine goes,
-// with the offline entry of the player (the same MixBlock the output thread
-// runs), in one pass.
+// through the library's interface (xmdeck.h), in one pass.
 #pragma once
 
 #include <cstdint>
+
+#include "player/xmdeck.h"
 
 constexpr uint32_t RenderBlockFrames = 1024;
 
@@ -16,10 +17,11 @@ constexpr uint64_t LongestSongFrames = 2ull * 3600 * 48000;
 
 struct RenderLimits {
     uint64_t maximumFrames = 0; // 0: the song, as above; else exactly this many frames
-    uint32_t playerFlags = 0;   // added to the player's load flags (the way of playing)
+    bool demoWay = false;       // the demo's way of playing instead of the tracker's
 };
 
 struct RenderState {
+    XmdeckPlayer* player;
     uint64_t maximumFrames;
     bool wholeSong;
     uint64_t framesRendered;
@@ -29,13 +31,14 @@ struct RenderState {
     bool ended;
 };
 
-// Loads the module for rendering. False when the loader rejects it.
-bool StartRender(RenderState* state, const uint8_t* image, uint32_t size, RenderLimits limits);
+// Loads the module for rendering. Returns XmdeckOk, or why the module (or
+// memory for the player) could not be had; nothing is then loaded.
+XmdeckResult StartRender(RenderState* state, const uint8_t* image, uint32_t size, RenderLimits limits);
 
 // Renders the next block into block (RenderBlockFrames x 2 samples). Returns
 // the frames to keep (fewer than a block only at the song's end or at the end
 // of a set length), 0 once the render is over.
 uint32_t RenderWavBlock(RenderState* state, int16_t* block);
 
-// Releases the module.
+// Releases the module and the player.
 void StopRender(RenderState* state);

@@ -1,4 +1,4 @@
-// The terminal side of xmplay's live mode: raw key input that is undone on
+// The terminal side of xmdeck's live mode: raw key input that is undone on
 // every way out (normal end, error, Ctrl-C, a kill, suspension with Ctrl-Z).
 #pragma once
 
