@@ -134,7 +134,9 @@ TEST_P(RealModule, TheTrackersWaySoundsLikeAnEstablishedPlayer) {
     // The song is as long as the reference's, which renders 0.1 s past the end.
     EXPECT_NEAR(double(tracker.size()), double(reference.size()) - 5, 2) << path;
     EXPECT_GE(trackerCorrelation, 0.88) << path;
-    if (xmpCorrelation >= 0) EXPECT_GE(trackerCorrelation, xmpCorrelation - 0.01) << path;
+    if (xmpCorrelation >= 0) {
+        EXPECT_GE(trackerCorrelation, xmpCorrelation - 0.01) << path;
+    }
 }
 
 const std::vector<std::string> Files = CorpusFiles();
