@@ -1,6 +1,6 @@
 #include "app/console_script.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include "assets/embedded.h"
 #include "player/interface.h"

@@ -1,7 +1,6 @@
 #include "app/frame_loop.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "platform/gl.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #include "app/scene_schedule.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "assets/textures.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 #include <SOIL/SOIL.h>
 
 #include <algorithm>

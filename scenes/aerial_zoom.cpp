@@ -1,6 +1,6 @@
 #include "scenes/aerial_zoom.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include "assets/textures.h"
 #include "scenes/fog_lighting.h"

@@ -1,6 +1,6 @@
 #include "scenes/facing_quad.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 void DrawFacingQuad() {
     glBegin(GL_QUADS);

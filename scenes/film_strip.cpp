@@ -1,6 +1,6 @@
 #include "scenes/film_strip.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include "assets/textures.h"
 #include "scenes/facing_quad.h"

@@ -1,6 +1,6 @@
 #include "scenes/fog_lighting.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 // The fog mode is never set: it stays the context's exponential fog, so the
 // scenes only ever choose a density and switch it on or off here.

@@ -1,7 +1,6 @@
 #include "scenes/globe.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "platform/gl.h"
 
 #include <cmath>
 

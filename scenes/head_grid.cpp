@@ -1,6 +1,6 @@
 #include "scenes/head_grid.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include "assets/textures.h"
 #include "scenes/facing_quad.h"

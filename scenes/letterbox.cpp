@@ -1,6 +1,6 @@
 #include "scenes/letterbox.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 float LetterboxOffset = 3.0f;
 

@@ -1,6 +1,6 @@
 #include "scenes/logo.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include "assets/textures.h"
 

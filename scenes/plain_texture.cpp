@@ -1,6 +1,6 @@
 #include "scenes/plain_texture.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,6 @@
 #include "scenes/point_field.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "platform/gl.h"
 
 #include "platform/random.h"
 

@@ -3,7 +3,7 @@
 // drawn as dots streaming towards the viewer, and reused as the sphere
 // positions of the swarm and the drifting spheres. Also owns the quadric
 // every sphere of the show is drawn with.
-#include <GL/glu.h>
+#include "platform/gl.h"
 
 constexpr int PointCount = 200;
 constexpr int FieldWidth = 20;

@@ -1,6 +1,6 @@
 #include "scenes/point_spiral.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include "scenes/rickshaw.h"
 

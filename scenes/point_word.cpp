@@ -1,6 +1,6 @@
 #include "scenes/point_word.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include "platform/random.h"
 

@@ -1,6 +1,6 @@
 #include "scenes/rickshaw.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include "assets/textures.h"
 #include "platform/random.h"

@@ -1,6 +1,6 @@
 #include "scenes/skybox.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include "assets/textures.h"
 #include "scenes/plain_texture.h"

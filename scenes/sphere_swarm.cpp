@@ -1,7 +1,6 @@
 #include "scenes/sphere_swarm.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "platform/gl.h"
 
 #include "assets/textures.h"
 #include "scenes/fog_lighting.h"

@@ -1,7 +1,6 @@
 #include "scenes/tile_curtain.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "platform/gl.h"
 
 #include "scenes/sphere_swarm.h"
 #include "scenes/facing_quad.h"

@@ -1,6 +1,6 @@
 #include "scenes/tunnel.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include <cmath>
 #include <initializer_list>

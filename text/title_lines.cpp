@@ -1,6 +1,6 @@
 #include "text/title_lines.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include <cstring>
 

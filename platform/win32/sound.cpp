@@ -1,43 +1,45 @@
-// The sound device on Win32: waveOut with one looping header. The buffer is
-// prepared once and written once with WHDR_BEGINLOOP | WHDR_ENDLOOP and an
-// endless loop count; from then on only the play cursor is asked for
-// (waveOutGetPosition in bytes), with no callbacks and no further writes.
+// The sound device on Win32: waveOut with one looping header. The player's
+// buffer is prepared once and written once with WHDR_BEGINLOOP |
+// WHDR_ENDLOOP and an endless loop count; from then on only the play cursor
+// is asked for (waveOutGetPosition in bytes), with no callbacks and no
+// further writes. waveOut reads the buffer where it lies, so nothing is
+// pulled through common/sound.cpp: this file's table is the system's device.
 //
-// When no waveOut device opens (a machine without a sound server) the
-// silent device stands in, so the show still runs in step with its music.
-#include "platform/sound.h"
-
+// When no waveOut device opens (MMSYSERR_BADDEVICEID on a machine without a
+// sound server) the silent stand-in of common/sound.cpp plays instead, so the
+// show still runs in step with its music.
 #include <windows.h>
 #include <mmsystem.h>
 
 #include <new>
 
-struct SoundDevice {
-    HWAVEOUT waveOut; // null: the silent stand-in
-    WAVEHDR header;
-    bool written;
-    // Silent stand-in.
-    uint32_t bytesPerSecond;
-    uint32_t blockAlign;
-    uint32_t length;
-    int looping;
-    LARGE_INTEGER started;
-};
+#include "platform/common/backend.h"
+#include "platform/sound.h"
 
 namespace {
 
-bool UsableFormat(const SoundFormat* format) {
-    return format && format->channels != 0 && format->framesPerSecond != 0 &&
-           format->bitsPerSample == 16 && format->blockAlign == format->channels * 2 &&
-           format->bytesPerSecond == format->framesPerSecond * format->blockAlign;
+// What this table's handles point at; the interface's SoundDevice is the
+// common file's record, which the silent stand-in uses.
+struct WaveOutDevice {
+    HWAVEOUT waveOut;    // null: the silent stand-in plays
+    SoundDevice* silent; // the stand-in, when waveOut is null
+    WAVEHDR header;
+    bool written;
+};
+
+const SoundBackend* Pulled = nullptr;
+
+WaveOutDevice* Of(SoundDevice* device) {
+    return reinterpret_cast<WaveOutDevice*>(device);
 }
 
 SoundDevice* OpenWaveOutDevice(const SoundFormat* format) {
-    if (!UsableFormat(format)) return nullptr;
-    SoundDevice* device = new (std::nothrow) SoundDevice();
+    if (!format || format->channels == 0 || format->framesPerSecond == 0 ||
+        format->bitsPerSample != 16 || format->blockAlign != format->channels * 2 ||
+        format->bytesPerSecond != format->framesPerSecond * format->blockAlign)
+        return nullptr;
+    WaveOutDevice* device = new (std::nothrow) WaveOutDevice();
     if (!device) return nullptr;
-    device->bytesPerSecond = format->bytesPerSecond;
-    device->blockAlign = format->blockAlign;
 
     WAVEFORMATEX wave = {};
     wave.wFormatTag = WAVE_FORMAT_PCM;
@@ -48,21 +50,22 @@ SoundDevice* OpenWaveOutDevice(const SoundFormat* format) {
     wave.wBitsPerSample = format->bitsPerSample;
     wave.cbSize = 0;
     HWAVEOUT waveOut = nullptr;
-    if (waveOutOpen(&waveOut, WAVE_MAPPER, &wave, 0, 0, CALLBACK_NULL) == MMSYSERR_NOERROR)
+    if (waveOutOpen(&waveOut, WAVE_MAPPER, &wave, 0, 0, CALLBACK_NULL) == MMSYSERR_NOERROR) {
         device->waveOut = waveOut;
-    // Otherwise (MMSYSERR_BADDEVICEID without a device) the device stays silent.
-    return device;
+    } else {
+        device->silent = Pulled->open(format);
+        if (!device->silent) {
+            delete device;
+            return nullptr;
+        }
+    }
+    return reinterpret_cast<SoundDevice*>(device);
 }
 
-int PlayWaveOut(SoundDevice* device, const void* data, uint32_t length, int looping) {
+int PlayWaveOut(SoundDevice* handle, const void* data, uint32_t length, int looping) {
+    WaveOutDevice* device = Of(handle);
+    if (!device->waveOut) return Pulled->play(device->silent, data, length, looping);
     if (device->written) return 0;
-    if (!device->waveOut) {
-        device->length = length;
-        device->looping = looping;
-        QueryPerformanceCounter(&device->started);
-        device->written = true;
-        return 1;
-    }
     WAVEHDR& header = device->header;
     header = {};
     header.lpData = static_cast<LPSTR>(const_cast<void*>(data));
@@ -80,106 +83,68 @@ int PlayWaveOut(SoundDevice* device, const void* data, uint32_t length, int loop
     return 1;
 }
 
-int WaveOutPosition(SoundDevice* device, uint32_t* bytesPlayed) {
+int WaveOutPosition(SoundDevice* handle, uint32_t* bytesPlayed) {
+    WaveOutDevice* device = Of(handle);
+    if (!device->waveOut) return Pulled->position(device->silent, bytesPlayed);
     if (!device->written) {
         *bytesPlayed = 0;
         return 1;
     }
-    if (device->waveOut) {
-        MMTIME time = {};
-        time.wType = TIME_BYTES;
-        // A failing query leaves the last cursor in place; the caller waits.
-        if (waveOutGetPosition(device->waveOut, &time, sizeof time) != MMSYSERR_NOERROR ||
-            time.wType != TIME_BYTES)
-            return 1;
+    MMTIME time = {};
+    time.wType = TIME_BYTES;
+    // A failing query leaves the last cursor in place; the caller waits.
+    if (waveOutGetPosition(device->waveOut, &time, sizeof time) == MMSYSERR_NOERROR &&
+        time.wType == TIME_BYTES)
         *bytesPlayed = time.u.cb;
-        return 1;
-    }
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    uint64_t ticks = static_cast<uint64_t>(now.QuadPart - device->started.QuadPart);
-    uint64_t seconds = ticks / static_cast<uint64_t>(frequency.QuadPart);
-    uint64_t rest = ticks % static_cast<uint64_t>(frequency.QuadPart);
-    uint64_t bytes = seconds * device->bytesPerSecond +
-                     rest * device->bytesPerSecond / static_cast<uint64_t>(frequency.QuadPart);
-    bytes -= bytes % device->blockAlign;
-    if (!device->looping && bytes > device->length) bytes = device->length;
-    *bytesPlayed = static_cast<uint32_t>(bytes);
     return 1;
 }
 
-void ResetWaveOut(SoundDevice* device) {
-    if (device->waveOut && device->written) {
-        // Once waveOutReset returns the device has given the header back and
-        // reads the buffer no more.
+void ResetWaveOut(SoundDevice* handle) {
+    WaveOutDevice* device = Of(handle);
+    if (!device->waveOut) {
+        Pulled->reset(device->silent);
+        return;
+    }
+    if (device->written) {
+        // Once waveOutReset has returned the device has given the header back
+        // and reads the buffer no more.
         waveOutReset(device->waveOut);
         waveOutUnprepareHeader(device->waveOut, &device->header, sizeof device->header);
+        device->written = false;
     }
-    device->written = false;
 }
 
-void CloseWaveOut(SoundDevice* device) {
-    if (device->waveOut) waveOutClose(device->waveOut);
+void CloseWaveOut(SoundDevice* handle) {
+    WaveOutDevice* device = Of(handle);
+    if (device->waveOut)
+        waveOutClose(device->waveOut);
+    else
+        Pulled->close(device->silent);
     delete device;
 }
 
-int IsWaveOutSilent(SoundDevice* device) {
-    return device->waveOut == nullptr;
+int IsWaveOutSilent(SoundDevice* handle) {
+    return Of(handle)->waveOut == nullptr;
 }
 
 const SoundBackend WaveOutBackend = {
     OpenWaveOutDevice, PlayWaveOut, WaveOutPosition, ResetWaveOut, CloseWaveOut, IsWaveOutSilent,
 };
 
-const SoundBackend* CurrentSoundBackend = &WaveOutBackend;
-
 } // namespace
 
-void UseSoundBackend(const SoundBackend* backend) {
-    CurrentSoundBackend = backend ? backend : &WaveOutBackend;
-}
-
-const SoundBackend* SystemSoundBackend() {
+const SoundBackend* InPlaceSoundBackend(const SoundBackend* pulled) {
+    Pulled = pulled;
     return &WaveOutBackend;
 }
 
-SoundDevice* OpenSoundDevice(const SoundFormat* format) {
-    return CurrentSoundBackend->open(format);
+// No output is pulled on this system: the common device opened through
+// Pulled is always the silent stand-in.
+SoundOutput* OpenSoundOutput(const SoundFormat*, SoundDevice*) {
+    return nullptr;
 }
-
-int PrepareSoundBuffer(SoundDevice* device, SoundBuffer* buffer) {
-    if (!device || !buffer || !buffer->data || buffer->length == 0) return 0;
-    buffer->prepared = 1;
-    return 1;
-}
-
-int PlaySoundBuffer(SoundDevice* device, SoundBuffer* buffer) {
-    if (!device || !buffer || !buffer->prepared || !buffer->data || buffer->length == 0) return 0;
-    return CurrentSoundBackend->play(device, buffer->data, buffer->length, buffer->looping);
-}
-
-int GetSoundPosition(SoundDevice* device, uint32_t* bytesPlayed) {
-    if (!device || !bytesPlayed) return 0;
-    return CurrentSoundBackend->position(device, bytesPlayed);
-}
-
-void ResetSoundDevice(SoundDevice* device) {
-    if (device) CurrentSoundBackend->reset(device);
-}
-
-int UnprepareSoundBuffer(SoundDevice* device, SoundBuffer* buffer) {
-    if (!device || !buffer) return 0;
-    buffer->prepared = 0;
-    return 1;
-}
-
-void CloseSoundDevice(SoundDevice* device) {
-    if (!device) return;
-    CurrentSoundBackend->reset(device);
-    CurrentSoundBackend->close(device);
-}
-
-int IsSilentSoundDevice(SoundDevice* device) {
-    return device ? CurrentSoundBackend->silent(device) : 0;
-}
+void LockSoundOutput(SoundOutput*) {}
+void UnlockSoundOutput(SoundOutput*) {}
+void ResumeSoundOutput(SoundOutput*) {}
+void PauseSoundOutput(SoundOutput*) {}
+void CloseSoundOutput(SoundOutput*) {}

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "platform/common/backend.h"
 #include "platform/sdl/video/sdl_window.h"
 
 namespace {
@@ -10,8 +11,6 @@ namespace {
 constexpr int OfferedFormat = 1;
 constexpr int OfferedColorBits = 32; // 8 bits each of red, green and blue in a 32-bit pixel
 constexpr int OfferedDepthBits = 16;
-
-SwapHook CurrentSwapHook = nullptr;
 
 } // namespace
 
@@ -91,14 +90,6 @@ void DeleteRenderContext(RenderContext renderContext) {
     delete renderContext;
 }
 
-void SwapDeviceBuffers(DeviceContext deviceContext) {
-    if (CurrentSwapHook) {
-        CurrentSwapHook(deviceContext);
-        return;
-    }
+void SwapNativeBuffers(DeviceContext deviceContext) {
     if (deviceContext) SDL_GL_SwapWindow(deviceContext->window->sdlWindow);
-}
-
-void SetSwapHook(SwapHook hook) {
-    CurrentSwapHook = hook;
 }

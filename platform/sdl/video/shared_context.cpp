@@ -1,10 +1,6 @@
 #include "platform/shared_context.h"
 
 #include <SDL2/SDL.h>
-#include <sched.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <new>
 
@@ -63,22 +59,6 @@ void DeleteSharedContext(SharedContext context) {
     SDL_GL_DeleteContext(context->context);
     SDL_DestroyWindow(context->window);
     delete context;
-}
-
-void ReleaseFreedMemory() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
-
-int CountUsableProcessors() {
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
-        int count = CPU_COUNT(&allowed);
-        if (count > 0) return count;
-    }
-    int count = SDL_GetCPUCount();
-    return count > 0 ? count : 1;
 }
 
 void RefuseSharedContexts(bool refuse) {

@@ -4,13 +4,12 @@
 
 #include <windows.h>
 
-#include <GL/gl.h>
 
+#include "platform/common/backend.h"
+#include "platform/gl.h"
 #include "platform/win32/video/win32_window.h"
 
 namespace {
-
-SwapHook CurrentSwapHook = nullptr;
 
 PIXELFORMATDESCRIPTOR DescriptorOf(const PixelFormatRequest* request) {
     PIXELFORMATDESCRIPTOR descriptor = {};
@@ -97,14 +96,18 @@ void DeleteRenderContext(RenderContext renderContext) {
     wglDeleteContext(context);
 }
 
-void SwapDeviceBuffers(DeviceContext deviceContext) {
-    if (CurrentSwapHook) {
-        CurrentSwapHook(deviceContext);
-        return;
-    }
+void SwapNativeBuffers(DeviceContext deviceContext) {
     if (deviceContext) SwapBuffers(DeviceContextHandle(deviceContext));
 }
 
-void SetSwapHook(SwapHook hook) {
-    CurrentSwapHook = hook;
+void* FindGlEntryPoint(const char* name) {
+    // wglGetProcAddress knows only what the driver adds past opengl32's own
+    // 1.1 exports (and some drivers answer 1, 2, 3 or -1 for "none").
+    PROC routine = wglGetProcAddress(name);
+    intptr_t value = reinterpret_cast<intptr_t>(routine);
+    if (value == 0 || value == 1 || value == 2 || value == 3 || value == -1) {
+        HMODULE library = GetModuleHandleA("opengl32.dll");
+        routine = library ? GetProcAddress(library, name) : nullptr;
+    }
+    return reinterpret_cast<void*>(routine);
 }

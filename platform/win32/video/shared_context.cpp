@@ -5,7 +5,6 @@
 // objects of the current one. Hidden windows get no input and no focus.
 #include "platform/shared_context.h"
 
-#include <malloc.h>
 #include <windows.h>
 
 #include <new>
@@ -80,26 +79,6 @@ void DeleteSharedContext(SharedContext context) {
     ReleaseDC(context->window, context->deviceContext);
     DestroyWindow(context->window);
     delete context;
-}
-
-void ReleaseFreedMemory() {
-    // Helper threads allocate from the C runtime's heap, which is the
-    // process heap: hand its free pages back.
-    _heapmin();
-    HeapCompact(GetProcessHeap(), 0);
-}
-
-int CountUsableProcessors() {
-    DWORD_PTR process = 0, system = 0;
-    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process) {
-        int count = 0;
-        for (DWORD_PTR bits = process; bits; bits &= bits - 1)
-            count++;
-        return count;
-    }
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    return info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
 }
 
 void RefuseSharedContexts(bool refuse) {
