@@ -23,7 +23,7 @@ need_packages() {
 }
 
 # What building the demo and the player needs.
-BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsoil-dev libgl1-mesa-dev
+BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsoil-dev libstb-dev libgl1-mesa-dev
                 libglu1-mesa-dev libx11-dev libgtest-dev libgmock-dev libbenchmark-dev)
 
 # What the show recorder (alefest-record) needs on top: FFmpeg's libraries.

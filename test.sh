@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build under a virtual X
-# display, then the module player again under AddressSanitizer and
+# display, the texture and scene tests again with the stb texture path, then
+# the module player again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the player interface under ThreadSanitizer.
 set -u
 ROOT=$(cd "$(dirname "$0")" && pwd)
@@ -16,14 +17,24 @@ run_ctest() { # DIR [ctest args...]
     ctest --test-dir "$ROOT/$dir" --output-on-failure -j "$(build_jobs)" "$@" || status=1
 }
 
+# run_display_ctest DIR [ctest args...]: on the display there is, else under Xvfb.
+run_display_ctest() {
+    local dir=$1; shift
+    if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+        run_ctest "$dir" "$@"
+    else
+        xvfb-run -a -s "-screen 0 1280x1024x24" \
+            ctest --test-dir "$ROOT/$dir" --output-on-failure -j "$(build_jobs)" "$@" || status=1
+    fi
+}
+
 echo "== normal build"
 configure_and_build build
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-    run_ctest build
-else
-    xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --test-dir "$ROOT/build" --output-on-failure -j "$(build_jobs)" || status=1
-fi
+run_display_ctest build
+
+echo "== textures made with stb_image: the texture and scene tests"
+configure_and_build build-stb -DALEFEST_TEXTURES=stb
+run_display_ctest build-stb -L '^(assets|scenes)$'
 
 echo "== module player under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure_and_build build-asan -DALEFEST_PLAYER_ONLY=ON -DALEFEST_SANITIZE=address,undefined \

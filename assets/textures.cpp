@@ -1,7 +1,6 @@
 #include "assets/textures.h"
 
 #include "platform/gl.h"
-#include <SOIL/SOIL.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +10,7 @@
 
 #include "assets/embedded.h"
 #include "platform/shared_context.h"
+#include "platform/texture_image.h"
 #include "platform/thread.h"
 
 TextureId EarthMapTexture, GlowBallTexture, HeadSilhouetteTexture, RickshawTexture, RickshawMaskTexture,
@@ -62,7 +62,7 @@ namespace {
 
 // mipmaps (2) | flip vertically (16) | compress to DXT (32) = 50
 constexpr unsigned int TextureFlags =
-    SOIL_FLAG_MIPMAPS | SOIL_FLAG_INVERT_Y | SOIL_FLAG_COMPRESS_TO_DXT;
+    TextureImageMipmaps | TextureImageInvertY | TextureImageCompressToDxt;
 static_assert(TextureFlags == 50);
 
 int WorkerCountWanted = 0; // 0: one per usable processor
@@ -95,8 +95,7 @@ struct TextureHelper {
 };
 
 TextureId MakeTexture(const SceneTexture& entry, TextureId name) {
-    return SOIL_load_OGL_texture_from_memory(entry.bytes, (int)entry.length, SOIL_LOAD_AUTO, name,
-                                             TextureFlags);
+    return CreateTextureImage(entry.bytes, entry.length, name, TextureFlags);
 }
 
 void TakeTextureJobs(TextureQueue* queue) {
@@ -216,8 +215,7 @@ void MakeTextureGroup(const SceneTexture* table, int count) {
 } // namespace
 
 TextureId CreateTextureFromMemory(const unsigned char* bytes, unsigned int length) {
-    return SOIL_load_OGL_texture_from_memory(bytes, (int)length, SOIL_LOAD_AUTO, SOIL_CREATE_NEW_ID,
-                                             TextureFlags);
+    return CreateTextureImage(bytes, length, 0, TextureFlags);
 }
 
 void CreateSceneTextures() {
