@@ -19,6 +19,11 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # M_PI and friends, which MinGW's math.h hides in strict C++ modes.
 set(CMAKE_CXX_FLAGS_INIT "-D_USE_MATH_DEFINES")
 set(ALEFEST_PLATFORM win32 CACHE STRING "Platform backend")
+# SOIL has no Windows build: the textures come from stb_image and stb_dxt.
+set(ALEFEST_TEXTURES stb CACHE STRING "Image library behind texture creation")
+# pkg-config answers for the target's libraries only (there are none: the
+# tools that need FFmpeg or cairo are not built for Windows).
+set(ENV{PKG_CONFIG_LIBDIR} /usr/${ALEFEST_MINGW_TRIPLE}/lib/pkgconfig)
 
 # Test programs run under Wine, in a prefix inside the build folder.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine-run.sh ${CMAKE_BINARY_DIR})

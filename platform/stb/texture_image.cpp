@@ -7,10 +7,9 @@
 // blocks show; pictures with alpha get stb_dxt's DXT5.
 #include "platform/texture_image.h"
 
-// glCompressedTexImage2D is past OpenGL 1.1: the system library exports it.
-#define GL_GLEXT_PROTOTYPES
-#include <GL/gl.h>
-#include <GL/glext.h>
+// glCompressedTexImage2D is past OpenGL 1.1: platform/gl.h gives it where
+// the system library stops at 1.1.
+#include "platform/gl.h"
 
 #include <cmath>
 #include <cstring>

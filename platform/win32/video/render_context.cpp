@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-
 #include "platform/common/backend.h"
 #include "platform/gl.h"
 #include "platform/win32/video/win32_window.h"
@@ -31,8 +30,8 @@ PIXELFORMATDESCRIPTOR DescriptorOf(const PixelFormatRequest* request) {
 // where the driver lets us choose.
 void SwapWithoutRetrace() {
     using SwapIntervalRoutine = BOOL(WINAPI*)(int);
-    auto setInterval =
-        reinterpret_cast<SwapIntervalRoutine>(wglGetProcAddress("wglSwapIntervalEXT"));
+    auto setInterval = reinterpret_cast<SwapIntervalRoutine>(
+        reinterpret_cast<void*>(wglGetProcAddress("wglSwapIntervalEXT")));
     if (setInterval) setInterval(0);
 }
 
