@@ -43,9 +43,9 @@ void* AllocateHeapMemory(PrivateHeap* heap, size_t size) {
     if (size > SIZE_MAX - 2 * Alignment) return nullptr;
     size_t rounded = (size + Alignment - 1) & ~(Alignment - 1);
     if (heap->maximumBytes && rounded > heap->maximumBytes - heap->allocatedBytes) return nullptr;
-    // Room to move a block that the system aligned to 8 bytes only.
-    constexpr size_t slack =
-        MEMORY_ALLOCATION_ALIGNMENT >= Alignment ? 0 : Alignment - MEMORY_ALLOCATION_ALIGNMENT;
+    // Room to move a block that the system aligned to 8 bytes only (the
+    // system heap's guarantee on 32-bit Windows; 16 on 64-bit).
+    constexpr size_t slack = sizeof(void*) >= Alignment / 2 ? 0 : Alignment - 8;
     auto* block = static_cast<uint8_t*>(HeapAlloc(heap->handle, HEAP_ZERO_MEMORY, rounded + slack));
     if (!block) return nullptr;
     uintptr_t address = reinterpret_cast<uintptr_t>(block);
