@@ -45,7 +45,7 @@ for arch in x86_64 i686; do
         continue
     fi
     ctest --test-dir "$ROOT/build-windows/$arch" --output-on-failure -j 8 --timeout 120 \
-        >"$OUT/ctest-$arch.log" 2>&1 && pass "$arch unit tests: $(grep -o '[0-9]* tests passed.*' "$OUT/ctest-$arch.log" | head -1)" ||
+        >"$OUT/ctest-$arch.log" 2>&1 && pass "$arch unit tests: $(grep -o '[0-9]*% tests passed.*' "$OUT/ctest-$arch.log" | head -1)" ||
         { tail -n 30 "$OUT/ctest-$arch.log"; fail "$arch unit tests"; }
 done
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/win32/video/win32_window.h"
 
@@ -119,8 +120,38 @@ WindowHandle CreatePopupWindow(const char* className, const char* title, int wid
     return window;
 }
 
+// Windows maximises a window before ShowWindow returns. Wine on X11 reports
+// the maximised size at once too, but the X window behind it gets that size
+// only once the desktop's window manager has acted on it; a GL context first
+// made current before then takes the old size for its viewport, and the whole
+// show is drawn into a 1024 x 768 corner of the screen.
+static bool SizedByAnotherWindowSystem() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 void ShowWindowMaximised(WindowHandle window) {
-    if (window && window->hwnd) ShowWindow(window->hwnd, SW_SHOWMAXIMIZED);
+    if (!window || !window->hwnd) return;
+    ShowWindow(window->hwnd, SW_SHOWMAXIMIZED);
+    if (!SizedByAnotherWindowSystem()) return;
+    // Wait, for three seconds at most, until the window has the size of its
+    // screen (or of the screen's work area), letting the window system's
+    // answers in meanwhile (MsgWaitForMultipleObjects handles them; posted
+    // messages stay queued for the frame loop).
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoA(MonitorFromWindow(window->hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        return;
+    auto sizeOf = [](const RECT& r) { return std::make_pair(r.right - r.left, r.bottom - r.top); };
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 3000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        RECT client;
+        GetClientRect(window->hwnd, &client);
+        if (sizeOf(client) == sizeOf(monitor.rcMonitor) || sizeOf(client) == sizeOf(monitor.rcWork))
+            return;
+        Sleep(5);
+    }
 }
 
 void HideCursor() {
