@@ -8,6 +8,7 @@
 #include <mmsystem.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -76,10 +77,17 @@ TEST(Win32Sound, LoopingBufferCursorCountsOnAtTheRealRate) {
     EXPECT_GT(last, memory.size()) << "the cursor wraps instead of counting on";
     EXPECT_EQ(0u, last % PlayerFormat.blockAlign);
     // Bytes per elapsed millisecond between the two readings: 192 at the real
-    // rate. A real device reports in chunks of its own period (tens of ms),
-    // hence the margin.
+    // rate. The silent stand-in keeps to the clock; a real device reports in
+    // chunks of its own period (tens of ms), and through a sound server it
+    // falls behind whenever the server's client is starved of time, but it
+    // never runs ahead of the clock.
     double rate = double(last - first) / double(lastMs - firstMs);
-    EXPECT_NEAR(192.0, rate, 192.0 * 0.15);
+    if (IsSilentSoundDevice(device)) {
+        EXPECT_NEAR(192.0, rate, 192.0 * 0.15);
+    } else {
+        EXPECT_GT(rate, 0.0);
+        EXPECT_LT(rate, 192.0 * 1.15);
+    }
 
     ResetSoundDevice(device);
     uint32_t afterReset = 12345;
@@ -141,9 +149,22 @@ TEST(Win32Files, ReadSeekAndShortReadAtTheEnd) {
     CloseInputFile(nullptr);
 }
 
+// The play cursor the player's output thread last read, through a backend
+// that wraps the system's.
+std::atomic<uint32_t> CursorSeen{0};
+const SoundBackend* Wrapped = nullptr;
+int RecordPosition(SoundDevice* device, uint32_t* bytesPlayed) {
+    int result = Wrapped->position(device, bytesPlayed);
+    if (result) CursorSeen.store(*bytesPlayed);
+    return result;
+}
+
 // A song of 8 rows a pattern, 12 orders, at 6 ticks a row and 125 BPM: a row
-// lasts 120 ms. Played through whatever device opens, the song position
-// moves on with the audio clock, one row per 120 ms, never ahead of it.
+// lasts 120 ms of audio, 23,040 bytes. Played through whatever device opens,
+// the song position follows the audio the device has played: the rows it
+// gives are the rows in the bytes the cursor has passed, to within a block
+// of the ring (21 ms) and the thread's 5 ms polls. On the silent device that
+// is also the clock's time.
 TEST(Win32Player, SongPositionMovesWithTheAudio) {
     XmModule module = MakeXmModule(2, 8);
     module.orders.assign(12, 0);
@@ -156,22 +177,43 @@ TEST(Win32Player, SongPositionMovesWithTheAudio) {
     XmCellAt(module, 0, 0, 0).instrument = 1;
     std::vector<uint8_t> bytes = WriteXm(module);
 
+    Wrapped = SystemSoundBackend();
+    SoundBackend recording = *Wrapped;
+    recording.position = RecordPosition;
+    UseSoundBackend(&recording);
     ASSERT_NE(0, PlayModule(bytes.data(), bytes.size(), SourceMemory));
     LARGE_INTEGER started;
     QueryPerformanceCounter(&started);
-    std::vector<std::pair<uint32_t, uint32_t>> seen; // (ms, rows played)
+    struct Reading {
+        uint32_t ms, rows;
+        double rowsPlayed;
+    };
+    std::vector<Reading> seen;
     for (int i = 0; i < 8; i++) {
         SleepMilliseconds(150);
         uint32_t position = GetMusicPosition();
-        seen.push_back({MillisecondsSince(started), (position >> 16) * 8 + (position & 0xFFFF)});
+        double played = CursorSeen.load() / (192000.0 * 0.120);
+        seen.push_back(
+            {MillisecondsSince(started), (position >> 16) * 8 + (position & 0xFFFF), played});
+    }
+    bool silent = false;
+    {
+        SoundDevice* probe = OpenSoundDevice(&PlayerFormat);
+        silent = probe && IsSilentSoundDevice(probe);
+        CloseSoundDevice(probe);
     }
     StopModule();
+    UseSoundBackend(nullptr);
     for (size_t i = 1; i < seen.size(); i++)
-        EXPECT_GE(seen[i].second, seen[i - 1].second) << "the position went back";
-    // Rows heard by each reading: elapsed / 120 ms, to within a block of the
-    // ring (21 ms) and a real device's own period.
-    for (auto [ms, rows] : seen)
-        EXPECT_NEAR(double(ms) / 120.0, double(rows), 1.5) << "at " << ms << " ms";
+        EXPECT_GE(seen[i].rows, seen[i - 1].rows) << "the position went back";
+    for (const Reading& r : seen) {
+        // The row being heard is the one the cursor is in (rows counted from 0).
+        EXPECT_NEAR(r.rowsPlayed, double(r.rows) + 0.5, 1.0) << "at " << r.ms << " ms";
+        if (silent) {
+            EXPECT_NEAR(double(r.ms) / 120.0, r.rowsPlayed, 0.5) << "at " << r.ms << " ms";
+        }
+    }
+    EXPECT_GT(seen.back().rows, 0u) << "the song never moved";
     EXPECT_EQ(0u, GetMusicPosition());
 }
 

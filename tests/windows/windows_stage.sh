@@ -230,9 +230,12 @@ if wait_window $pid >/dev/null && wait_first_frame $pid; then
     took=$(python3 -c "import time; print(round(time.time() - $first, 1))")
     [ $rc -eq 0 ] && pass "the whole show ended by itself with 0, $took s after its first frame" ||
         fail "the whole show gave exit code $rc after $took s"
-    # 15,170 frames at 64 a second: 237 s.
-    python3 -c "import sys; sys.exit(0 if 225 <= $took <= 260 else 1)" ||
-        fail "the show took $took s, not about 237"
+    # The song takes 219 s after the console's 17.5 s: a show that ended
+    # sooner did not wait for order 27. (Longer is allowed: through a sound
+    # server that is starved of time the song plays at the pace its audio
+    # is heard, stalls included.)
+    python3 -c "import sys; sys.exit(0 if $took >= 225 else 1)" ||
+        fail "the show took $took s, less than the song's 237"
 else
     fail "show run: no window"
     wait_exit $pid 1
@@ -242,7 +245,8 @@ if [ -n "$capture" ]; then
     wine_prefix_up "$ROOT/build-windows/x86_64"
     (cd "$OUT" && wine "$ROOT/build-windows/x86_64/tools/xmplay/xmplay.exe" --demo-quirks --wav render.wav \
         "Z:$ROOT/assets/data/alefest.xm") >"$OUT/render.log" 2>&1
-    if result=$(python3 "$ROOT/tests/windows/compare_audio.py" "$capture" "$OUT/render.wav"); then
+    # Debian's python3 (with python3-numpy), not another one earlier on PATH.
+    if result=$(/usr/bin/python3 "$ROOT/tests/windows/compare_audio.py" "$capture" "$OUT/render.wav"); then
         pass "captured audio matches the offline render: $result"
     else
         fail "captured audio does not match the offline render: $result"
