@@ -100,7 +100,7 @@ wait_exit() { # PID SECONDS: the exit code, or 124 after SECONDS
     wait "$1" 2>/dev/null
     return 124
 }
-CONSOLE_STEPS=(3 7 12) # seconds after the first frame: prompt, typing, listing
+CONSOLE_STEPS=(3 9 12) # seconds after the first frame: typing, the listing, typing again
 console_grabs() { # PREFIX PID ANCHOR
     local at
     for at in "${CONSOLE_STEPS[@]}"; do
