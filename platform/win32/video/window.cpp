@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <string>
-#include <utility>
 
 #include "platform/win32/video/win32_window.h"
 
@@ -132,23 +131,23 @@ static bool SizedByAnotherWindowSystem() {
 
 void ShowWindowMaximised(WindowHandle window) {
     if (!window || !window->hwnd) return;
+    RECT before;
+    GetClientRect(window->hwnd, &before);
     ShowWindow(window->hwnd, SW_SHOWMAXIMIZED);
     if (!SizedByAnotherWindowSystem()) return;
-    // Wait, for three seconds at most, until the window has the size of its
-    // screen (or of the screen's work area), letting the window system's
-    // answers in meanwhile (MsgWaitForMultipleObjects handles them; posted
-    // messages stay queued for the frame loop).
-    MONITORINFO monitor = {};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoA(MonitorFromWindow(window->hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor))
-        return;
-    auto sizeOf = [](const RECT& r) { return std::make_pair(r.right - r.left, r.bottom - r.top); };
+    // Wait, for a second at most, until the window's size has changed,
+    // letting the window system's answers in meanwhile (MsgWaitForMultipleObjects
+    // handles them; posted messages stay queued for the frame loop). What
+    // Wine reports of the monitor is no guide: in a virtual X display it can
+    // say 1024 x 768 for a larger screen. A window that was created at its
+    // screen's size already waits the whole second.
     DWORD start = GetTickCount();
-    while (GetTickCount() - start < 3000) {
+    while (GetTickCount() - start < 1000) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
         RECT client;
         GetClientRect(window->hwnd, &client);
-        if (sizeOf(client) == sizeOf(monitor.rcMonitor) || sizeOf(client) == sizeOf(monitor.rcWork))
+        if (client.right - client.left != before.right - before.left ||
+            client.bottom - client.top != before.bottom - before.top)
             return;
         Sleep(5);
     }
