@@ -45,8 +45,8 @@ if(NOT ALEFEST_PLAYER_ONLY)
                                          ${CMAKE_CURRENT_SOURCE_DIR}/stb/stb_libraries.cpp)
     target_include_directories(texture_image_stb PUBLIC ${CMAKE_SOURCE_DIR})
     target_include_directories(texture_image_stb SYSTEM PRIVATE ${stb_copy})
-    # platform_video: the entry points past 1.1 where the library stops at 1.1 (platform/gl.h).
-    target_link_libraries(texture_image_stb PUBLIC OpenGL::GL platform_video)
+    # the loader behind glCompressedTexImage2D where the GL library stops at 1.1
+    target_link_libraries(texture_image_stb PUBLIC OpenGL::GL PRIVATE platform_video)
   elseif(ALEFEST_TEXTURES STREQUAL "stb")
     message(FATAL_ERROR "stb_dxt.h not found beside ${STB_SOURCE_DIR}/stb_image.h")
   endif()

@@ -7,15 +7,12 @@
 // blocks show; pictures with alpha get stb_dxt's DXT5.
 #include "platform/texture_image.h"
 
-// glCompressedTexImage2D is past OpenGL 1.1: platform/gl.h gives it where
-// the system library stops at 1.1.
-#include "platform/gl.h"
-
 #include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "platform/gl.h"
 #include "stb_dxt.h"
 #include "stb_image.h"
 

@@ -11,9 +11,6 @@
 //   texture_table_<library> compare A.tsv A.bin B.tsv B.bin
 //       exits 0 only when the tables are equal row by row and every texture's
 //       texels, all levels together, are within LeastPsnr of the other's.
-#include <GL/gl.h>
-#include <GL/glext.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +21,7 @@
 #include <vector>
 
 #include "assets/embedded.h"
+#include "platform/gl.h"
 #include "platform/texture_image.h"
 #include "tests/support/gl_test_context.h"
 
