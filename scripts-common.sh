@@ -26,6 +26,32 @@ need_packages() {
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsoil-dev libstb-dev libgl1-mesa-dev
                 libglu1-mesa-dev libx11-dev libgtest-dev libgmock-dev libbenchmark-dev)
 
+# What the Windows cross builds need (build-windows.sh): the posix
+# thread-model MinGW-w64 compilers, GoogleTest's sources for the test
+# programs, the stb headers for the textures, and Wine to run the tests
+# (wine32 as well for the 32-bit ones: see windows_packages_32).
+WINDOWS_BUILD_PACKAGES=(cmake mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+                        googletest libstb-dev wine wine64)
+
+# need_wine32: Wine for 32-bit programs (Debian's wine32 of the i386
+# architecture, which also brings a few amd64 libraries to matching
+# versions). Returns 1, with a note, when it cannot be had.
+need_wine32() {
+    dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed' && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "No Wine for 32-bit programs. Run this, then start again:" >&2
+        echo "  sudo dpkg --add-architecture i386 && sudo apt-get update && sudo apt-get install -y wine32:i386" >&2
+        return 1
+    fi
+    echo "Installing: wine32:i386"
+    export DEBIAN_FRONTEND=noninteractive
+    { dpkg --add-architecture i386 && apt-get update -qq &&
+        apt-get install -y -qq --no-install-recommends wine32:i386 >/dev/null; } || {
+        echo "wine32:i386 could not be installed: the 32-bit programs build but do not run here" >&2
+        return 1
+    }
+}
+
 # What the show recorder (alefest-record) needs on top: FFmpeg's libraries.
 RECORDER_PACKAGES=(libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev)
 

@@ -2,7 +2,8 @@
 # Builds everything and runs every test: the normal build under a virtual X
 # display, the texture and scene tests again with the stb texture path, then
 # the module player again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the player interface under ThreadSanitizer.
+# UndefinedBehaviorSanitizer, the player interface under ThreadSanitizer, and
+# the Windows builds under Wine (tests/windows/windows_stage.sh).
 set -u
 ROOT=$(cd "$(dirname "$0")" && pwd)
 . "$ROOT/scripts-common.sh"
@@ -80,6 +81,12 @@ echo "== player interface under ThreadSanitizer"
 configure_and_build build-tsan -DALEFEST_PLAYER_ONLY=ON -DALEFEST_SANITIZE=thread \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo
 TSAN_OPTIONS=halt_on_error=1 SDL_AUDIODRIVER=dummy run_ctest build-tsan -L interface
+
+echo "== Windows: the 32-bit and 64-bit cross builds under Wine"
+need_packages "${WINDOWS_BUILD_PACKAGES[@]}" xvfb xdotool xclip ffmpeg matchbox-window-manager wmctrl \
+    pulseaudio pulseaudio-utils python3-numpy
+"$ROOT/build-windows.sh" || status=1
+"$ROOT/tests/windows/windows_stage.sh" || status=1
 
 [ $status -eq 0 ] && echo "All test stages passed." || echo "Some tests failed." >&2
 exit $status

@@ -26,6 +26,14 @@ void ResumeSoundOutput(SoundOutput* output);
 void PauseSoundOutput(SoundOutput* output);
 void CloseSoundOutput(SoundOutput* output);
 
+// A system that plays the looping buffer where it lies and keeps a play
+// cursor of its own (Windows' waveOut with its looping header) needs no
+// pulls: its backend builds common/sound.cpp with ALEFEST_SOUND_IN_PLACE and
+// gives its own device table here, which becomes the system's. `pulled` is
+// this file's device, which, as such a backend opens no SoundOutput, is the
+// silent stand-in: the table opens that when the system has no output.
+const SoundBackend* InPlaceSoundBackend(const SoundBackend* pulled);
+
 // Fills `bytes` bytes at `stream` with what the device plays next, silence
 // where it has nothing to play, and moves its play cursor on by the bytes it
 // took from the buffer. For the backend's pulls only.

@@ -147,16 +147,22 @@ const SoundBackend SystemBackend = {
     ResetSystemDevice, CloseSystemDevice, IsSystemDeviceSilent,
 };
 
-const SoundBackend* CurrentSoundBackend = &SystemBackend;
+#if defined(ALEFEST_SOUND_IN_PLACE)
+const SoundBackend* const NativeBackend = InPlaceSoundBackend(&SystemBackend);
+#else
+const SoundBackend* const NativeBackend = &SystemBackend;
+#endif
+
+const SoundBackend* CurrentSoundBackend = NativeBackend;
 
 } // namespace
 
 void UseSoundBackend(const SoundBackend* backend) {
-    CurrentSoundBackend = backend ? backend : &SystemBackend;
+    CurrentSoundBackend = backend ? backend : NativeBackend;
 }
 
 const SoundBackend* SystemSoundBackend() {
-    return &SystemBackend;
+    return NativeBackend;
 }
 
 SoundDevice* OpenSoundDevice(const SoundFormat* format) {

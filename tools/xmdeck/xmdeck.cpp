@@ -10,7 +10,9 @@
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#if !defined(_WIN32)
 #include <pthread.h>
+#endif
 #include <thread>
 #include <chrono>
 #include <cmath>
@@ -306,6 +308,10 @@ struct BackgroundWriter {
     explicit BackgroundWriter(WavFile* file) : wav(file) {
         filling.resize(StretchSamples + 2 * RenderBlockFrames);
         writing.resize(StretchSamples + 2 * RenderBlockFrames);
+#if defined(_WIN32)
+        // Console events reach a handler thread of their own, never this one.
+        thread = std::thread([this] { Run(); });
+#else
         // The exit signals go to the rendering thread, which checks for them.
         sigset_t exitSignals, before;
         sigemptyset(&exitSignals);
@@ -313,6 +319,7 @@ struct BackgroundWriter {
         pthread_sigmask(SIG_BLOCK, &exitSignals, &before);
         thread = std::thread([this] { Run(); });
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
+#endif
     }
 
     void Run() {

@@ -1,0 +1,257 @@
+#!/usr/bin/env bash
+# The Windows stage of test.sh: the cross-built programs under Wine.
+#   1. the unit tests of both builds (ctest, through wine-run.sh), with no
+#      sound server: the silent stand-in plays;
+#   2. the real 64-bit alefest.exe in a virtual X display with a small window
+#      manager: the window titled Alefest01 covers the screen, the console at
+#      three steps looks as the Linux build's does, the clipboard holds the
+#      poll address while Wine runs, Esc and a close request end it with 0;
+#      the 32-bit alefest.exe: the console and Esc;
+#   3. with a PulseAudio null sink as the sound server: the Win32 backend's
+#      tests on the real waveOut device, then the whole show, once, which
+#      ends by itself with 0, with the audio captured from the sink and
+#      compared with the offline render of the embedded module.
+# Grabs and logs go to build-windows/test-output/. Run by test.sh after
+# build-windows.sh; ROOT is the source tree.
+set -u
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+. "$ROOT/tests/windows/wine-prefix.sh"
+OUT=$ROOT/build-windows/test-output
+rm -rf "$OUT"
+mkdir -p "$OUT"
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+pass() { echo "ok: $*"; }
+WIDTH=1280
+HEIGHT=1024
+have_wine32() { dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed'; }
+
+started=$(date +%s)
+PIDS=()
+cleanup() {
+    for dir in "$ROOT"/build-windows/*/; do
+        WINEPREFIX="$dir/wineprefix" wineserver -k >/dev/null 2>&1 || true
+    done
+    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+}
+trap cleanup EXIT
+
+echo "-- unit tests under Wine, no sound server"
+unset PULSE_SERVER
+for arch in x86_64 i686; do
+    if [ "$arch" = i686 ] && ! have_wine32; then
+        echo "note: no wine32 here: the 32-bit tests are built but not run"
+        continue
+    fi
+    ctest --test-dir "$ROOT/build-windows/$arch" --output-on-failure -j 8 --timeout 120 \
+        >"$OUT/ctest-$arch.log" 2>&1 && pass "$arch unit tests: $(grep -o '[0-9]*% tests passed.*' "$OUT/ctest-$arch.log" | head -1)" ||
+        { tail -n 30 "$OUT/ctest-$arch.log"; fail "$arch unit tests"; }
+done
+
+echo "-- the real program in a virtual display"
+exec 5<> <(:)
+Xvfb -displayfd 5 -screen 0 ${WIDTH}x${HEIGHT}x24 -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
+PIDS+=($!)
+read -r -t 20 number <&5 || { fail "Xvfb did not start"; exit 1; }
+export DISPLAY=:$number
+# Without a window manager a maximised popup keeps its 1024 x 768.
+matchbox-window-manager -use_titlebar no >"$OUT/wm.log" 2>&1 &
+PIDS+=($!)
+sleep 1
+
+grab() { # NAME: the screen as NAME.png (to look at) and NAME.rgb (to compare)
+    ffmpeg -loglevel error -y -f x11grab -video_size ${WIDTH}x${HEIGHT} -i "$DISPLAY" -frames:v 1 \
+        -f rawvideo -pix_fmt rgb24 "$OUT/$1.rgb" && ffmpeg -loglevel error -y -f rawvideo \
+        -pix_fmt rgb24 -video_size ${WIDTH}x${HEIGHT} -i "$OUT/$1.rgb" "$OUT/$1.png"
+}
+centre_is_black() {
+    local px
+    px=$(ffmpeg -loglevel error -f x11grab -video_size 1x1 -i "$DISPLAY+$((WIDTH / 2)),$((HEIGHT / 3))" \
+        -frames:v 1 -f rawvideo -pix_fmt rgb24 - | od -An -tu1 | tr -s ' ')
+    [ -z "$px" ] || [ "$px" = " 0 0 0" ]
+}
+wait_window() { # PID: prints the id of the window titled Alefest01
+    local i id
+    for i in $(seq 1 200); do
+        id=$(xdotool search --name '^Alefest01$' 2>/dev/null | head -1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        kill -0 "$1" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+wait_first_frame() { # PID: until the console's first frame replaces the black window
+    local i
+    for i in $(seq 1 300); do
+        centre_is_black || return 0
+        kill -0 "$1" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+wait_exit() { # PID SECONDS: the exit code, or 124 after SECONDS
+    local i
+    for i in $(seq 1 $(($2 * 10))); do
+        kill -0 "$1" 2>/dev/null || { wait "$1"; return $?; }
+        sleep 0.1
+    done
+    kill "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+    return 124
+}
+CONSOLE_STEPS=(3 9 12) # seconds after the first frame: typing, the listing, typing again
+console_grabs() { # PREFIX PID ANCHOR
+    local at
+    for at in "${CONSOLE_STEPS[@]}"; do
+        sleep "$(python3 -c "import time; print(max(0, $3 + $at - time.time()))")"
+        grab "$1-console-$at"
+    done
+}
+
+POLL=$(sed -n 's/^PollAddress:STRING=//p' "$ROOT/build-windows/x86_64/CMakeCache.txt")
+LINUX=${ALEFEST_LINUX_BUILD:-$ROOT/build/app/alefest}
+if [ -x "$LINUX" ]; then
+    SDL_AUDIODRIVER=dummy "$LINUX" >"$OUT/linux.log" 2>&1 &
+    pid=$!
+    if wait_window $pid >/dev/null && wait_first_frame $pid; then
+        console_grabs linux $pid "$(date +%s.%N)"
+    fi
+    xdotool key Escape
+    wait_exit $pid 20 || fail "the Linux build did not end on Esc"
+else
+    echo "note: no Linux build at $LINUX: the console is not compared"
+fi
+
+windows_run() { # ARCH LABEL [sound]: starts alefest.exe; sets pid
+    wine_prefix_up "$ROOT/build-windows/$1"
+    (cd "$OUT" && exec wine "$ROOT/build-windows/$1/app/alefest.exe") >"$OUT/$2.log" 2>&1 &
+    pid=$!
+}
+check_window() { # ID LABEL
+    local geometry
+    geometry=$(xdotool getwindowgeometry "$1" | tr -d ' ')
+    if echo "$geometry" | grep -q "Geometry:${WIDTH}x${HEIGHT}"; then
+        pass "$2: the window covers the ${WIDTH} x ${HEIGHT} screen"
+    else
+        fail "$2: the window is not the screen's size: $geometry"
+    fi
+}
+compare_console() { # ARCH
+    local at
+    [ -x "$LINUX" ] || return 0
+    for at in "${CONSOLE_STEPS[@]}"; do
+        if result=$(python3 "$ROOT/tests/windows/compare_screens.py" "$OUT/linux-console-$at.rgb" \
+            "$OUT/$1-console-$at.rgb" $WIDTH $HEIGHT); then
+            pass "$1 console at ${at} s equals the Linux build's: $result"
+        else
+            fail "$1 console at ${at} s differs from the Linux build's: $result"
+        fi
+    done
+}
+
+for arch in x86_64 i686; do
+    if [ "$arch" = i686 ] && ! have_wine32; then continue; fi
+    windows_run $arch "$arch-console"
+    if id=$(wait_window $pid) && wait_first_frame $pid; then
+        console_grabs $arch $pid "$(date +%s.%N)"
+        check_window "$id" $arch
+        clip=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
+        [ "$clip" = "$POLL" ] && pass "$arch: the clipboard holds $POLL" ||
+            fail "$arch: the clipboard holds '$clip', not '$POLL'"
+        xdotool key Escape
+        wait_exit $pid 20
+        rc=$?
+        [ $rc -eq 0 ] && pass "$arch: Esc ends it with 0" || fail "$arch: Esc gave exit code $rc"
+        compare_console $arch
+    else
+        fail "$arch: no window titled Alefest01 with a first frame"
+        wait_exit $pid 1
+    fi
+done
+
+windows_run x86_64 close
+if id=$(wait_window $pid) && wait_first_frame $pid; then
+    sleep 1
+    # The window manager's close request (WM_DELETE_WINDOW), as a title
+    # bar's close button sends it.
+    wmctrl -c Alefest01
+    wait_exit $pid 20
+    rc=$?
+    [ $rc -eq 0 ] && pass "x86_64: a close request ends it with 0" || fail "x86_64: a close request gave $rc"
+else
+    fail "close run: no window"
+    wait_exit $pid 1
+fi
+
+echo "-- sound through a PulseAudio null sink, and the whole show"
+export PULSE_RUNTIME_PATH=$OUT/pulse
+mkdir -p "$PULSE_RUNTIME_PATH"
+capture=""
+if command -v pulseaudio >/dev/null && command -v parec >/dev/null; then
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes \
+        -L "module-null-sink sink_name=alefest rate=48000 channels=2" \
+        -L "module-native-protocol-unix socket=$PULSE_RUNTIME_PATH/native auth-anonymous=1" \
+        >"$OUT/pulseaudio.log" 2>&1 &
+    PIDS+=($!)
+    export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
+    for i in $(seq 1 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    pactl set-default-sink alefest >/dev/null 2>&1
+    if pactl info >/dev/null 2>&1; then
+        ctest --test-dir "$ROOT/build-windows/x86_64" -R '^Win32' --output-on-failure --timeout 60 \
+            >"$OUT/ctest-sound.log" 2>&1 && pass "Win32 backend tests on the real waveOut device" ||
+            { tail -n 30 "$OUT/ctest-sound.log"; fail "Win32 backend tests with a sound server"; }
+        capture=$OUT/capture.raw
+    else
+        echo "note: the PulseAudio server did not start: the whole show plays silently"
+        unset PULSE_SERVER
+    fi
+else
+    echo "note: no pulseaudio here: the whole show plays silently"
+fi
+
+windows_run x86_64 show
+show_start=$(date +%s.%N)
+if [ -n "$capture" ]; then
+    parec -d alefest.monitor --raw --format=s16le --rate=48000 --channels=2 >"$capture" &
+    PIDS+=($!)
+    parec_pid=$!
+fi
+if wait_window $pid >/dev/null && wait_first_frame $pid; then
+    first=$(date +%s.%N)
+    # The middle of orders 2 and 8, from the 64 frames a second of the show.
+    for shot in "order-2 36.7" "order-8 81.8"; do
+        set -- $shot
+        sleep "$(python3 -c "import time; print(max(0, $first + $2 - time.time()))")"
+        grab "x86_64-$1"
+    done
+    wait_exit $pid 330
+    rc=$?
+    took=$(python3 -c "import time; print(round(time.time() - $first, 1))")
+    [ $rc -eq 0 ] && pass "the whole show ended by itself with 0, $took s after its first frame" ||
+        fail "the whole show gave exit code $rc after $took s"
+    # The song takes 219 s after the console's 17.5 s: a show that ended
+    # sooner did not wait for order 27. (Longer is allowed: through a sound
+    # server that is starved of time the song plays at the pace its audio
+    # is heard, stalls included.)
+    python3 -c "import sys; sys.exit(0 if $took >= 225 else 1)" ||
+        fail "the show took $took s, less than the song's 237"
+else
+    fail "show run: no window"
+    wait_exit $pid 1
+fi
+if [ -n "$capture" ]; then
+    kill "$parec_pid" 2>/dev/null
+    wine_prefix_up "$ROOT/build-windows/x86_64"
+    (cd "$OUT" && wine "$ROOT/build-windows/x86_64/tools/xmplay/xmplay.exe" --demo-quirks --wav render.wav \
+        "Z:$ROOT/assets/data/alefest.xm") >"$OUT/render.log" 2>&1
+    # Debian's python3 (with python3-numpy), not another one earlier on PATH.
+    if result=$(/usr/bin/python3 "$ROOT/tests/windows/compare_audio.py" "$capture" "$OUT/render.wav"); then
+        pass "captured audio matches the offline render: $result"
+    else
+        fail "captured audio does not match the offline render: $result"
+    fi
+fi
+
+echo "Windows stage: $(($(date +%s) - started)) s"
+exit $status
