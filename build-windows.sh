@@ -2,7 +2,7 @@
 # Cross-builds the Windows programs with Debian's MinGW-w64: 32-bit into
 # build-windows/i686/ and 64-bit into build-windows/x86_64/. Each holds
 # app/alefest.exe (the demo, a GUI program with everything embedded),
-# tools/xmplay/xmplay.exe (the module player, a console program) and the
+# tools/xmdeck/xmdeck.exe (the module player, a console program) and the
 # test programs, which ctest runs under Wine:
 #   ctest --test-dir build-windows/x86_64
 # Installs what is missing (as root; otherwise says what to install).

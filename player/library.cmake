@@ -4,6 +4,15 @@
 # with only the functions of xmdeck.h visible, so that nothing else of the
 # player can clash with the names of the program that links it.
 include(GNUInstallDirs)
+
+# The installed library is made where the player's sound device is SDL's
+# (Linux); the Windows build's programs link the player's own libraries.
+if(NOT ALEFEST_PLATFORM STREQUAL "sdl")
+  add_library(xmdeck_static INTERFACE)
+  target_link_libraries(xmdeck_static INTERFACE player)
+  target_include_directories(xmdeck_static INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+  return()
+endif()
 set(XMDECK_VERSION 1.0.0)
 set(XMDECK_SOVERSION 1)
 

@@ -243,7 +243,7 @@ fi
 if [ -n "$capture" ]; then
     kill "$parec_pid" 2>/dev/null
     wine_prefix_up "$ROOT/build-windows/x86_64"
-    (cd "$OUT" && wine "$ROOT/build-windows/x86_64/tools/xmplay/xmplay.exe" --demo-quirks --wav render.wav \
+    (cd "$OUT" && wine "$ROOT/build-windows/x86_64/tools/xmdeck/xmdeck.exe" --demo-quirks --wav render.wav \
         "Z:$ROOT/assets/data/alefest.xm") >"$OUT/render.log" 2>&1
     # Debian's python3 (with python3-numpy), not another one earlier on PATH.
     if result=$(/usr/bin/python3 "$ROOT/tests/windows/compare_audio.py" "$capture" "$OUT/render.wav"); then

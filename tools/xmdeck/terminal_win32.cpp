@@ -1,8 +1,8 @@
-// The console side of xmplay's live mode on Windows: keys come from the
+// The console side of xmdeck's live mode on Windows: keys come from the
 // console's input queue without echo or line buffering (conio), and Ctrl-C,
 // Ctrl-Break and closing the console window reach a handler instead of
 // ending the process, so the player stops the way it does on a signal.
-#include "tools/xmplay/terminal.h"
+#include "tools/xmdeck/terminal.h"
 
 #include <windows.h>
 #include <conio.h>

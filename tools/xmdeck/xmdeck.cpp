@@ -19,9 +19,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <vector>
 
 namespace {
@@ -389,6 +394,34 @@ struct OutputFile {
     std::string temporary; // empty when written in place
 };
 
+#if defined(_WIN32)
+// Opens the output for writing, or returns null with errno set.
+FILE* OpenOutput(const char* path, OutputFile* output) {
+    output->name = path;
+    output->temporary.clear();
+    struct stat status;
+    bool exists = stat(path, &status) == 0;
+    if (!exists && errno != ENOENT) return std::fopen(path, "wb");
+    if (exists && !S_ISREG(status.st_mode)) return std::fopen(path, "wb");
+    std::string pattern = output->name + ".partial-XXXXXX";
+    int fd = mkstemp(pattern.data());
+    // A file one may write in a folder one may not: in place, as ever.
+    if (fd < 0 && exists && (errno == EACCES || errno == EPERM)) return std::fopen(path, "wb");
+    if (fd < 0) return nullptr;
+    _setmode(fd, _O_BINARY);
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        int error = errno;
+        close(fd);
+        unlink(pattern.c_str());
+        errno = error;
+        return nullptr;
+    }
+    output->temporary = pattern;
+    return file;
+}
+
+#else
 // Opens the output for writing, or returns null with errno set.
 FILE* OpenOutput(const char* path, OutputFile* output) {
     output->name = path;
@@ -433,10 +466,20 @@ FILE* OpenOutput(const char* path, OutputFile* output) {
     return file;
 }
 
+#endif
+
 // Gives a whole file its name; returns false with errno set.
 bool NameOutput(const OutputFile& output) {
     if (output.temporary.empty()) return true;
+#if defined(_WIN32)
+    // The system's rename stops at a file already there; this one replaces it.
+    std::error_code failure;
+    std::filesystem::rename(output.temporary, output.name, failure);
+    if (!failure) return true;
+    errno = failure.value() ? EACCES : 0;
+#else
     if (rename(output.temporary.c_str(), output.name.c_str()) == 0) return true;
+#endif
     int error = errno;
     unlink(output.temporary.c_str());
     errno = error;
