@@ -2,6 +2,7 @@
 
 #include "platform/gl.h"
 
+#include "app/plain_pictures.h"
 #include "assets/embedded.h"
 #include "player/interface.h"
 #include "scenes/point_field.h"
@@ -103,6 +104,8 @@ const ConsoleScriptStep* FindConsoleScriptStep(int step) {
     return &ConsoleScript[index];
 }
 
+int ConsoleFramesDrawn = 0;
+
 } // namespace
 
 void RunConsoleScript() {
@@ -134,5 +137,8 @@ void RunConsoleScript() {
             SetConsoleStep(ConsoleStep + 1);
             TypingCursor = 0;
         }
+        // The console has time to spare for the scenes' plain pictures, but
+        // not its first frame, which the start-up hurries to.
+        if (ConsoleFramesDrawn++ > 0) StorePicturesPlainAhead();
     }
 }

@@ -1,5 +1,7 @@
 #include "app/demo_entry.h"
 
+#include <GL/gl.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,6 +11,7 @@
 #include "assets/embedded.h"
 #include "assets/textures.h"
 #include "platform/clipboard.h"
+#include "scenes/plain_texture.h"
 #include "scenes/point_field.h"
 #include "scenes/smoke_puffs.h"
 #include "scenes/tile_curtain.h"
@@ -40,6 +43,9 @@ int RunDemo() {
 
     // The rendering context, current from here to the end.
     RenderingContext context = CreateRenderingContext(window);
+    // Plain copies of the big pictures only where they pay: on a software
+    // renderer, which samples compressed pictures slowly.
+    UsePlainCopies(PlainCopiesPayOn(reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
 
     // The invitation's poll address, for pasting into a browser.
     PutPollAddressOnClipboard();

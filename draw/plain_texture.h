@@ -16,3 +16,26 @@ bool StoreTexturePlain(unsigned int texture);
 // StoreTexturePlain once per texture name: the routines that draw a picture
 // call it every frame, and after the first frame it costs one look-up.
 void StoreTexturePlainOnce(unsigned int texture);
+
+// StoreTexturePlainOnce in parts, for spreading the work over frames that
+// have time to spare: each call reads about `texelBudget` texels of the
+// picture (at least one frame's corner), or stores what it has read once
+// everything is. True once the picture is plain; until then the picture is
+// exactly as it was. One picture at a time: a call with another name starts
+// over.
+bool StoreTexturePlainStep(unsigned int texture, long texelBudget);
+
+// Whether the plain copies pay on the renderer of this name: Mesa's software
+// renderers sample a compressed picture at about half the speed of a plain
+// one; a graphics card samples both at full speed, and there the copies
+// would only cost memory (about 70 MB for the show).
+bool PlainCopiesPayOn(const char* renderer);
+
+// Switches StoreTexturePlainOnce and StoreTexturePlainStep on (the start) or
+// off; StoreTexturePlain always works.
+void UsePlainCopies(bool use);
+bool PlainCopiesInUse();
+
+// True once StoreTexturePlainOnce or StoreTexturePlainStep has found the
+// picture plain or made it so.
+bool TextureKnownPlain(unsigned int texture);

@@ -3,6 +3,7 @@
 #include "platform/gl.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "assets/textures.h"
 #include "draw/plain_texture.h"
@@ -34,6 +35,36 @@ void AdvanceGlobeSpin() {
     if (GlobeSpin > 360.0f) GlobeSpin = 0;
 }
 
+// True when a sphere of `radius` round the origin of the current modelview
+// matrix lies wholly outside the view, so that none of it would reach the
+// frame: most of the small spheres are behind the eye or off to the side at
+// any time, and the vertices of one sphere cost more than the frame's check.
+// `projection` is the projection matrix, column by column.
+bool SphereOutsideView(const GLfloat* projection, float radius) {
+    GLfloat modelview[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    // Rows of projection x modelview: row r, column c.
+    double m[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k) sum += double(projection[k * 4 + r]) * modelview[c * 4 + k];
+            m[r][c] = sum;
+        }
+    // The six clip planes w + x, w - x, w + y, ... in the sphere's own
+    // coordinates, each tested on the centre with the distance normalised.
+    for (int axis = 0; axis < 3; ++axis) {
+        for (double sign : {1.0, -1.0}) {
+            double a = m[3][0] + sign * m[axis][0], b = m[3][1] + sign * m[axis][1];
+            double c = m[3][2] + sign * m[axis][2], d = m[3][3] + sign * m[axis][3];
+            double length = std::sqrt(a * a + b * b + c * c);
+            // A quarter of the radius more, well beyond rounding.
+            if (length > 0 && d / length < -1.25 * radius) return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void DrawGlobeScene() {
@@ -45,6 +76,8 @@ void DrawGlobeScene() {
     StoreTexturePlainOnce(GlowBallTexture);
     StoreTexturePlainOnce(EarthMapTexture);
     glBindTexture(GL_TEXTURE_2D, GlowBallTexture);
+    GLfloat projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
     gluLookAt(FieldWidth / 2, FieldHeight / 2, 2, 10, 10, 5, 0, 1, 0);
     for (int i = 1; i <= PointCount; ++i) {
         glPushMatrix();
@@ -56,7 +89,7 @@ void DrawGlobeScene() {
         else
             PointZ[i] = static_cast<float>((PointZ[i] + 1) - 0.9 * std::sin(PointX[i]));
         glTranslatef(PointX[i], PointY[i] - 5, PointZ[i]);
-        gluSphere(SphereQuadric, 0.2f, 12, 12);
+        if (!SphereOutsideView(projection, 0.2f)) gluSphere(SphereQuadric, 0.2f, 12, 12);
         glPopMatrix();
         // Never undone inside the loop: the spheres fan out about the
         // vertical, each turned by the sum of the turns before it.

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "app/plain_pictures.h"
+#include "assets/textures.h"
 #include "platform/tick.h"
 #include "player/interface.h"
 #include "platform/window.h"
@@ -101,6 +103,39 @@ TEST_F(ConsoleFramesTest, MusicStepComesOnDrawnFrame1123WhateverTheMessages) {
         if (pattern.size() > 1 || pattern[0] > 0) {
             EXPECT_GT(MessagesTaken, 1000);
         }
+    }
+}
+
+// The console stores the scenes' pictures plain before the music needs
+// them, so no scene's first frame has that work left.
+TEST_F(ConsoleFramesTest, ThePicturesTheScenesSamplePlainArePlainWhenTheMusicStarts) {
+    CreateSceneTextures();
+    LoadGlyphTextures();
+    ASSERT_GT(PicturesLeftToStorePlain(), 60);
+    RunConsoleWithMessages({0});
+    EXPECT_EQ(HandOverFrame, 1123) << "the console's own course is unchanged";
+    EXPECT_EQ(PicturesLeftToStorePlain(), 0);
+    std::vector<TextureId> pictures = {StarfieldTexture,     GlowBallTexture,       EarthMapTexture,
+                                       SmokeTexture,         AerialRegionTexture,   AerialDistrictTexture,
+                                       AerialStreetsTexture, RoadEdgeTexture,       WallLightTexture,
+                                       RoadTexture,          GlowTexture,           BlankGlyphTexture,
+                                       NumberSignGlyphTexture};
+    for (TextureId glyph : LetterGlyphTextures) pictures.push_back(glyph);
+    for (TextureId glyph : DigitGlyphTextures) pictures.push_back(glyph);
+    for (TextureId glyph : MarkGlyphTextures) pictures.push_back(glyph);
+    for (TextureId picture : pictures) {
+        ASSERT_NE(picture, 0u);
+        glBindTexture(GL_TEXTURE_2D, picture);
+        GLint compressed = GL_TRUE;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
+        EXPECT_FALSE(compressed) << "texture " << picture;
+    }
+    // The pictures no scene fills the screen with stay as they were made.
+    for (TextureId picture : {HeadSilhouetteTexture, RickshawTexture, LogoChromeTexture, WalkFrameTexture1}) {
+        glBindTexture(GL_TEXTURE_2D, picture);
+        GLint compressed = GL_FALSE;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
+        EXPECT_TRUE(compressed) << "texture " << picture;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -52,6 +53,77 @@ class GlobeTest : public testing::Test {
             PointZ[i] = -500.0f;
     }
 };
+
+// The small spheres as the routine's steps give them, every sphere drawn
+// whether it can be seen or not: what the routine's frame must equal.
+void DrawEverySmallSphere() {
+    glLoadIdentity();
+    glBindTexture(GL_TEXTURE_2D, GlowBallTexture);
+    gluLookAt(FieldWidth / 2, FieldHeight / 2, 2, 10, 10, 5, 0, 1, 0);
+    for (int i = 1; i <= PointCount; ++i) {
+        glPushMatrix();
+        PointX[i] = static_cast<float>(PointX[i] + 0.2 * std::cos(PointX[i]));
+        if (PointZ[i] >= 10)
+            PointZ[i] = static_cast<float>(PointZ[i] + 0.9 * std::sin(PointX[i]) - 100);
+        else
+            PointZ[i] = static_cast<float>((PointZ[i] + 1) - 0.9 * std::sin(PointX[i]));
+        glTranslatef(PointX[i], PointY[i] - 5, PointZ[i]);
+        gluSphere(SphereQuadric, 0.2f, 12, 12);
+        glPopMatrix();
+        TwistAngles[i] = static_cast<float>(TwistAngles[i] + 0.004);
+        glRotatef(TwistAngles[i], 0.0f, 1.0f, 0.0f);
+    }
+}
+
+// Spheres that cannot be seen are left out, and the frame is the same to the
+// last pixel as with every sphere drawn: spheres close in front, behind,
+// fanned out all round, near the edges of the view, blended or opaque.
+TEST_F(GlobeTest, LeavingOutTheSpheresOutOfViewChangesNoPixel) {
+    struct Case {
+        const char* what;
+        float twistStep; // TwistAngles[i] = twistStep * i
+        float zStart, zStep;
+        bool blend;
+    };
+    const Case cases[] = {
+        {"no fan, all in front of the eye", 0.0f, 2.0f, 0.04f, false},
+        {"a slight fan, round the eye", 0.05f, -5.0f, 0.075f, true},
+        {"fanned all round", 1.7f, -60.0f, 0.35f, false},
+        {"fanned all round, additive", 3.1f, -40.0f, 0.25f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetPointField(2);
+        for (int i = 1; i <= PointCount; ++i) {
+            TwistAngles[i] = c.twistStep * i;
+            PointZ[i] = c.zStart + c.zStep * i;
+        }
+        // The globe stays out of the picture: only the spheres are compared.
+        GlobeFrames = 300000;
+        for (int frame = 0; frame < 3; ++frame) {
+            std::vector<float> x(PointX, PointX + PointSlots), z(PointZ, PointZ + PointSlots),
+                twist(TwistAngles, TwistAngles + TileSlots);
+            const float frames = GlobeFrames;
+            SetShowState();
+            if (c.blend) glEnable(GL_BLEND);
+            DrawGlobeScene();
+            const TestFrame drawn = ReadTestFrame();
+            std::copy(x.begin(), x.end(), PointX);
+            std::copy(z.begin(), z.end(), PointZ);
+            std::copy(twist.begin(), twist.end(), TwistAngles);
+            GlobeFrames = frames;
+            SetShowState();
+            if (c.blend) glEnable(GL_BLEND);
+            DrawEverySmallSphere();
+            GlobeFrames += 1;
+            const TestFrame reference = ReadTestFrame();
+            const TestFrame empty = (SetShowState(), ReadTestFrame());
+            ASSERT_FALSE(reference.rgba == empty.rgba) << "no sphere in view at frame " << frame;
+            ASSERT_TRUE(drawn.rgba == reference.rgba) << "frame " << frame;
+        }
+    }
+    GlobeFrames = 0;
+}
 
 TEST_F(GlobeTest, SpheresDriftBySineAndCosineOfTheirNewX) {
     struct Case {

@@ -670,6 +670,145 @@ TEST_F(RealTunnelTest, PicturesStoredPlainLookTheSameToTheLastPixel) {
     }
 }
 
+// Every level of the bound picture as stored, texel for texel.
+std::vector<std::vector<unsigned char>> StoredLevels(GLuint texture) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    std::vector<std::vector<unsigned char>> levels;
+    for (int level = 0;; ++level) {
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+        if (w == 0 || h == 0) break;
+        levels.emplace_back(static_cast<size_t>(w) * h * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, levels.back().data());
+    }
+    return levels;
+}
+
+bool IsCompressed(GLuint texture) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint compressed = GL_FALSE;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
+    return compressed != GL_FALSE;
+}
+
+// Stored in parts over several frames, a picture ends up with exactly the
+// texels of storing it at once; until the last part it is untouched, and
+// every part gives the frame and the render state back.
+TEST_F(RealTunnelTest, PicturesStoredPlainInPartsEndAsStoredAtOnceAndStayAsTheyWereUntilThen) {
+    struct Case {
+        const char* name;
+        long budget;
+    };
+    // A picture larger than the frame, in parts smaller than the frame; a
+    // glyph in parts of a few rows; a budget that reads it all in one part.
+    const Case cases[] = {{"AerialRegionTexture", 100000},
+                          {"LetterGlyphA", 4096},
+                          {"SmokeTexture", 1L << 22}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GLuint atOnce = FreshTexture(c.name), inParts = FreshTexture(c.name);
+        ASSERT_NE(atOnce, 0u);
+        ASSERT_TRUE(StoreTexturePlain(atOnce));
+        const auto expected = StoredLevels(atOnce);
+        ASSERT_TRUE(IsCompressed(inParts));
+        GLint minFilterBefore = 0, maxLevelBefore = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilterBefore);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevelBefore);
+
+        glClearColor(0.3f, 0.6f, 0.9f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glLoadIdentity();
+        glColor4f(1, 0.5f, 0, 1);
+        glRectf(-1, -1, 0.5f, 0.25f);
+        glColor4f(1, 1, 1, 1);
+        const TestFrame frameBefore = ReadTestFrame();
+        int parts = 0;
+        bool done = false;
+        while (!done && parts < 10000) {
+            glBindTexture(GL_TEXTURE_2D, 555);
+            done = StoreTexturePlainStep(inParts, c.budget);
+            ++parts;
+            GLint bound = 0, attribs = -1;
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+            glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attribs);
+            ASSERT_EQ(bound, 555);
+            ASSERT_EQ(attribs, 0);
+            ASSERT_TRUE(ReadTestFrame().rgba == frameBefore.rgba) << "after part " << parts;
+            if (!done) {
+                ASSERT_TRUE(IsCompressed(inParts)) << "stored before everything was read";
+                GLint minFilter = 0, maxLevel = 0;
+                glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+                glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+                EXPECT_EQ(minFilter, minFilterBefore);
+                EXPECT_EQ(maxLevel, maxLevelBefore);
+            }
+        }
+        glClearColor(0, 0, 0, 1);
+        ASSERT_TRUE(done);
+        if (c.budget < (1L << 22)) {
+            EXPECT_GT(parts, 2) << "the work was not spread";
+        } else {
+            EXPECT_EQ(parts, 1);
+        }
+        EXPECT_FALSE(IsCompressed(inParts));
+        EXPECT_TRUE(StoredLevels(inParts) == expected);
+        // Plain already: the next call has nothing to do.
+        EXPECT_TRUE(StoreTexturePlainStep(inParts, c.budget));
+        glDeleteTextures(1, &atOnce);
+        glDeleteTextures(1, &inParts);
+    }
+}
+
+TEST_F(RealTunnelTest, PartsOfAnotherPictureStartItOverWithoutTouchingTheFirst) {
+    const GLuint first = FreshTexture("EarthMapTexture"), second = FreshTexture("StarfieldTexture");
+    const GLuint reference = FreshTexture("StarfieldTexture");
+    ASSERT_TRUE(StoreTexturePlain(reference));
+    EXPECT_FALSE(StoreTexturePlainStep(first, 50000));
+    EXPECT_FALSE(StoreTexturePlainStep(first, 50000));
+    bool done = false;
+    for (int parts = 0; !done && parts < 1000; ++parts) done = StoreTexturePlainStep(second, 50000);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(IsCompressed(first));
+    EXPECT_TRUE(StoredLevels(second) == StoredLevels(reference));
+    for (GLuint t : {first, second, reference}) glDeleteTextures(1, &t);
+}
+
+TEST(PlainCopies, PayOnlyOnSoftwareRenderers) {
+    struct Case {
+        const char* renderer;
+        bool pays;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa X11 (swrast)", true},
+        {"Software Rasterizer", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"virgl (Mesa Intel(R) UHD Graphics)", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlainCopiesPayOn(c.renderer), c.pays) << (c.renderer ? c.renderer : "(none)");
+}
+
+TEST_F(RealTunnelTest, WhereCopiesDoNotPayTheScenesLeaveThePicturesCompressed) {
+    const GLuint texture = FreshTexture("RoadTexture");
+    UsePlainCopies(false);
+    StoreTexturePlainOnce(texture);
+    EXPECT_TRUE(StoreTexturePlainStep(texture, 1L << 22)) << "nothing to do is done";
+    EXPECT_TRUE(IsCompressed(texture));
+    UsePlainCopies(true);
+    StoreTexturePlainOnce(texture);
+    EXPECT_FALSE(IsCompressed(texture));
+    glDeleteTextures(1, &texture);
+}
+
 TEST_F(RealTunnelTest, TheTunnelsPicturesArePlainAfterItsFirstFrame) {
     DrawTunnel(0);
     for (TextureId picture : {RoadTexture, WallLightTexture, RoadEdgeTexture, GlowTexture}) {

@@ -3,6 +3,8 @@
 //
 //   ALEFEST_CAPTURE_DIR     folder for frame_NNNN.png (1 = the first frame shown)
 //   ALEFEST_CAPTURE_FRAMES  frame numbers to save, comma-separated, e.g. "1,2,100"
+//   ALEFEST_CAPTURE_COUNT   a file that holds the number of frames shown so far
+//                           (rewritten every 64 swaps and at the end)
 //
 // Each picture is written under a temporary name and renamed, so a file that
 // exists is complete. The demo itself knows nothing of this.
@@ -55,15 +57,30 @@ void SaveFrame(SDL_Window* window, long number, const char* dir) {
         std::rename((path + ".part").c_str(), path.c_str());
 }
 
+long SwapsShown = 0;
+
+void WriteSwapCount() {
+    const char* path = std::getenv("ALEFEST_CAPTURE_COUNT");
+    if (!path) return;
+    std::string part = std::string(path) + ".part";
+    if (FILE* f = std::fopen(part.c_str(), "w")) {
+        std::fprintf(f, "%ld\n", SwapsShown);
+        std::fclose(f);
+        std::rename(part.c_str(), path);
+    }
+}
+
 } // namespace
 
 extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     using Swap = void (*)(SDL_Window*);
     static Swap realSwap = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
     static std::set<long> wanted = WantedFrames();
-    static long shown = 0;
-    ++shown;
+    static bool countAtExit = std::atexit(WriteSwapCount) == 0;
+    (void)countAtExit;
+    const long shown = ++SwapsShown;
     const char* dir = std::getenv("ALEFEST_CAPTURE_DIR");
     if (dir && wanted.count(shown)) SaveFrame(window, shown, dir);
+    if (shown % 64 == 0) WriteSwapCount();
     if (realSwap) realSwap(window);
 }

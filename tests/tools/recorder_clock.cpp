@@ -4,10 +4,13 @@
 // the output thread, reads the song position, and moves the cursor on.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "assets/embedded.h"
+#include "platform/sleep.h"
 #include "platform/sound.h"
 #include "platform/tick.h"
 #include "player/interface.h"
@@ -86,6 +89,53 @@ TEST(RecorderClock, TheTickStepsOnceADrawnFrameAndBeforeTheMusicTheAudioIsSilenc
     EXPECT_EQ(heard[0], 1);
     for (size_t i = 2; i < heard.size(); ++i) ASSERT_EQ(heard[i], 0);
     EXPECT_EQ(VirtualCursorBytes(), 0u) << "the cursor stands still until the device plays";
+    UseSoundBackend(nullptr);
+    SetTickSource(nullptr);
+}
+
+// Seconds a sleep of `milliseconds` takes on a thread other than this one.
+double SecondsToSleepElsewhere(uint32_t milliseconds) {
+    double seconds = 0;
+    std::thread other([&] {
+        auto start = std::chrono::steady_clock::now();
+        SleepMilliseconds(milliseconds);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    other.join();
+    return seconds;
+}
+
+double SecondsToSleepHere(uint32_t milliseconds) {
+    auto start = std::chrono::steady_clock::now();
+    SleepMilliseconds(milliseconds);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The output thread's sleeps between its polls would only hold up the next
+// frame: while the cursor drives it they return at once. Before the device
+// plays, on the main thread and once released, a sleep is a real one.
+TEST(RecorderClock, SleepsOffTheMainThreadReturnAtOnceOnlyWhileTheCursorDrivesThePlayer) {
+    InstallVirtualTime(CountFrameStart);
+    EXPECT_GE(SecondsToSleepElsewhere(30), 0.030) << "before the device plays";
+
+    ASSERT_TRUE(PlayModule(ModuleImage, ModuleImageSize, SourceMemory));
+    // A sleep that is waited out takes a minute and fails; one that is
+    // skipped returns long before.
+    EXPECT_LT(SecondsToSleepElsewhere(60000), 30.0) << "while the device plays under the handshake";
+    EXPECT_GE(SecondsToSleepHere(30), 0.030) << "the main thread's sleep";
+    // The output thread still follows the cursor frame by frame.
+    std::vector<int16_t> heard;
+    for (int frame = 0; frame < 20; ++frame) {
+        WaitForOutputThread();
+        AdvanceVirtualCursor(&heard);
+    }
+    EXPECT_EQ(VirtualCursorBytes(), 20 * CursorBytesPerFrame);
+
+    ReleaseVirtualTime();
+    EXPECT_GE(SecondsToSleepElsewhere(30), 0.030) << "once the output thread runs freely";
+    StopModule();
+    EXPECT_GE(SecondsToSleepElsewhere(30), 0.030) << "once the device has stopped";
+    SetSleepRoutine(nullptr);
     UseSoundBackend(nullptr);
     SetTickSource(nullptr);
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/sleep.h"
 #include "platform/sound.h"
 #include "platform/tick.h"
 
@@ -121,6 +122,19 @@ int VirtualDeviceSilent(SoundDevice*) { return 0; }
 const SoundBackend VirtualSound = {OpenVirtualDevice,  PlayVirtualDevice,  VirtualPosition,
                                    ResetVirtualDevice, CloseVirtualDevice, VirtualDeviceSilent};
 
+// The output thread sleeps between its polls of the cursor so as not to spin
+// on a real device. Here the poll itself waits until the next frame has
+// moved the cursor, so while the handshake holds its sleeps only delay the
+// frame that waits for it: they return at once. The main thread, and every
+// thread once the device has stopped or runs freely, sleeps for real.
+void VirtualSleep(uint32_t milliseconds) {
+    if (std::this_thread::get_id() != MainThread) {
+        std::unique_lock<std::mutex> guard(Lock);
+        if (Playing && !FreeRunning) return;
+    }
+    SystemSleepMilliseconds(milliseconds);
+}
+
 // True when the output thread has nothing left to do for the cursor as it
 // stands. Called with Lock held.
 bool OutputThreadCaughtUp() {
@@ -145,6 +159,7 @@ void InstallVirtualTime(void (*frameStart)()) {
     FrameStarted = false;
     SetTickSource(&VirtualTick);
     UseSoundBackend(&VirtualSound);
+    SetSleepRoutine(VirtualSleep);
 }
 
 double WaitForOutputThread() {

@@ -16,9 +16,11 @@
 constexpr uint32_t CursorFramesPerFrame = 750;
 constexpr uint32_t CursorBytesPerFrame = CursorFramesPerFrame * 4;
 
-// Installs the virtual tick and the virtual sound backend. `frameStart` is
-// called with the first read of the tick after each pacing wait (and the
-// very first): the frame loop's read at the top of a pass.
+// Installs the virtual tick, the virtual sound backend and the sleep that
+// lets the output thread run on at once while it is driven by the cursor
+// (other threads, and every thread outside the handshake, sleep for real).
+// `frameStart` is called with the first read of the tick after each pacing
+// wait (and the very first): the frame loop's read at the top of a pass.
 void InstallVirtualTime(void (*frameStart)());
 
 // Waits until the output thread has caught up with the cursor (nothing to do

@@ -1,0 +1,53 @@
+#include "app/plain_pictures.h"
+
+#include <cstddef>
+#include <vector>
+
+#include "assets/textures.h"
+#include "scenes/plain_texture.h"
+
+namespace {
+
+// Reading this many texels and putting the frame's colour back takes a few
+// milliseconds on two cores of a software renderer, which a console frame
+// has to spare. The part that stores a picture takes longer for the largest
+// ones (a few frames in all), but leaves each picture whole in every frame.
+constexpr long TexelsPerFrame = 512L * 512;
+
+// In the order the show first draws them: the stars and the picture font in
+// order 0, the globe's pictures in order 7, the smoke and the aerial views in
+// order 9, the tunnel in order 12.
+std::vector<TextureId> PicturesInShowOrder() {
+    std::vector<TextureId> pictures = {StarfieldTexture, BlankGlyphTexture};
+    for (TextureId glyph : LetterGlyphTextures)
+        pictures.push_back(glyph);
+    for (TextureId glyph : DigitGlyphTextures)
+        pictures.push_back(glyph);
+    for (TextureId glyph : MarkGlyphTextures)
+        pictures.push_back(glyph);
+    pictures.insert(pictures.end(),
+                    {NumberSignGlyphTexture, GlowBallTexture, EarthMapTexture, SmokeTexture,
+                     AerialRegionTexture, AerialDistrictTexture, AerialStreetsTexture,
+                     RoadEdgeTexture, WallLightTexture, RoadTexture, GlowTexture});
+    return pictures;
+}
+
+} // namespace
+
+void StorePicturesPlainAhead() {
+    if (!PlainCopiesInUse()) return;
+    // Read afresh every time: the names are known once the start-up has made
+    // the textures, and a picture a scene has stored meanwhile is skipped.
+    for (TextureId picture : PicturesInShowOrder()) {
+        if (TextureKnownPlain(picture)) continue;
+        StoreTexturePlainStep(picture, TexelsPerFrame);
+        return;
+    }
+}
+
+int PicturesLeftToStorePlain() {
+    int left = 0;
+    for (TextureId picture : PicturesInShowOrder())
+        left += !TextureKnownPlain(picture);
+    return left;
+}

@@ -1,0 +1,200 @@
+// Where the time of a frame of orders 9 and 12 goes: each routine those
+// orders draw, alone, at the recorder's size (1024 x 768) on a real context,
+// in the states the show gives it, each timed from a cleared frame to the end
+// of glFinish. Not a test; run it by hand, on two cores of Mesa's software
+// renderer as the show's budget is set:
+//   LP_NUM_THREADS=2 xvfb-run -a build/tests/scenes/scenes_frame_cost_bench
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "app/frame_loop.h"
+#include "assets/embedded.h"
+#include "assets/textures.h"
+#include "scenes/aerial_zoom.h"
+#include "scenes/globe.h"
+#include "scenes/letterbox.h"
+#include "scenes/logo.h"
+#include "scenes/plain_texture.h"
+#include "scenes/point_field.h"
+#include "scenes/rickshaw.h"
+#include "scenes/smoke_puffs.h"
+#include "scenes/tunnel.h"
+#include "tests/support/gl_test_context.h"
+#include "text/demo_stage.h"
+#include "text/glyph_text.h"
+#include "text/scroller.h"
+#include "text/title_lines.h"
+
+namespace {
+
+bool Ready = false;
+
+bool OpenShowContext() {
+    if (Ready) return true;
+    if (!OpenTestGlContext(1024, 768)) return false;
+    CreateSceneTextures();
+    ResetScroller();
+    ResetPointField(1);
+    LoadGlyphTextures();
+    ResetSmokePuffs();
+    SetStartupRenderState();
+    static float path[300];
+    TubeVertexBuffer = path;
+    DemoStage = 0;
+    ResetPointField(0);
+    Ready = true;
+    return true;
+}
+
+// Times `draw` frame by frame; `setUp` runs untimed before each frame.
+template <typename Draw> void TimeFrames(benchmark::State& state, Draw draw) {
+    if (!OpenShowContext()) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    // The first call stores its pictures plain; that is not a frame's cost.
+    draw();
+    glFinish();
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_MODELVIEW);
+        draw();
+        glFinish();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+void GlobeScene(benchmark::State& state) {
+    SceneDepth = 0;
+    VehicleDepth = 1;
+    TimeFrames(state, [] {
+        SceneDepth = static_cast<float>(SceneDepth + 0.1);
+        if (SceneDepth > 1.5f) SceneDepth = 0;
+        DrawGlobeScene();
+    });
+}
+
+void SmokePuffs(benchmark::State& state) {
+    TimeFrames(state, [] { DrawSmokePuffs(); });
+}
+
+// The region picture at the depths of its frames in order 9.
+void AerialFar(benchmark::State& state) {
+    SceneDepth = 30;
+    TimeFrames(state, [] {
+        SceneDepth = static_cast<float>(SceneDepth + 0.3);
+        if (SceneDepth >= 55) SceneDepth = 30;
+        DrawAerialFar(-17);
+    });
+}
+
+void AerialNear(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    SceneDepth = level == 3 ? 55 : 75;
+    TimeFrames(state, [level] {
+        SceneDepth = static_cast<float>(SceneDepth + (level == 3 ? 0.2 : 0.05));
+        if (level == 3 && SceneDepth >= 75) SceneDepth = 55;
+        DrawAerialNear(level == 3 ? -40 : -55, level);
+    });
+}
+
+void WobblyWord(benchmark::State& state) {
+    TimeFrames(state, [] { DrawWobblyWord("waaa ", 0, 0, -0.5f, 0.8f); });
+}
+
+void Tunnel(benchmark::State& state) {
+    const int glow = static_cast<int>(state.range(0));
+    TimeFrames(state, [glow] {
+        glClearColor(0, 0, 0, 1);
+        DrawTunnel(glow);
+    });
+}
+
+void TunnelTextLines(benchmark::State& state) {
+    TimeFrames(state, [] {
+        DrawTextLine("     and you will talk about ... ", -23, 5, -10);
+        DrawTextLine("                 ...effects... ", -23, -5, -10);
+    });
+}
+
+// Letterbox, greeting scroller and logo, over every frame of orders 4 to 14.
+void Overlay(benchmark::State& state) {
+    const float variant = static_cast<float>(state.range(0));
+    TimeFrames(state, [variant] {
+        DrawLetterbox(1);
+        DrawScroller();
+        DrawLogo(variant);
+    });
+}
+
+void Letterbox(benchmark::State& state) {
+    TimeFrames(state, [] { DrawLetterbox(1); });
+}
+void Scroller(benchmark::State& state) {
+    TimeFrames(state, [] { DrawScroller(); });
+}
+void Logo(benchmark::State& state) {
+    TimeFrames(state, [] { DrawLogo(1); });
+}
+void ClearOnly(benchmark::State& state) {
+    TimeFrames(state, [] {});
+}
+
+// The one-off work the console does ahead of the scenes: the largest
+// picture stored plain at once, and one part of it (the texels given) in the
+// frame that does it.
+void StorePlainLargest(benchmark::State& state) {
+    const long budget = state.range(0);
+    if (!OpenShowContext()) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        const GLuint texture =
+            CreateTextureFromMemory(AerialRegionPicture, AerialRegionPictureSize);
+        glFinish();
+        double longest = 0;
+        bool done = false;
+        while (!done) {
+            auto start = std::chrono::steady_clock::now();
+            done =
+                budget == 0 ? StoreTexturePlain(texture) : StoreTexturePlainStep(texture, budget);
+            glFinish();
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (seconds > longest) longest = seconds;
+        }
+        state.SetIterationTime(longest);
+        glDeleteTextures(1, &texture);
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(StorePlainLargest)
+    ->Arg(0)
+    ->Arg(1024 * 768)
+    ->Arg(512 * 512)
+    ->Arg(256 * 256)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ClearOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(GlobeScene)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SmokePuffs)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(AerialFar)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(AerialNear)->Arg(3)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(WobblyWord)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Tunnel)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(TunnelTextLines)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Overlay)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Letterbox)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Scroller)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Logo)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
