@@ -1,6 +1,6 @@
 #include "app/demo_entry.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 #include "assets/embedded.h"
 #include "assets/textures.h"
 #include "platform/clipboard.h"
-#include "scenes/plain_texture.h"
+#include "draw/plain_texture.h"
 #include "scenes/point_field.h"
 #include "scenes/smoke_puffs.h"
 #include "scenes/tile_curtain.h"

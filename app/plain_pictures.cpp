@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "assets/textures.h"
-#include "scenes/plain_texture.h"
+#include "draw/plain_texture.h"
 
 namespace {
 

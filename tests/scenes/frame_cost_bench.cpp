@@ -4,7 +4,7 @@
 // of glFinish. Not a test; run it by hand, on two cores of Mesa's software
 // renderer as the show's budget is set:
 //   LP_NUM_THREADS=2 xvfb-run -a build/tests/scenes/scenes_frame_cost_bench
-#include <GL/gl.h>
+#include "platform/gl.h"
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,13 +16,13 @@
 #include "scenes/globe.h"
 #include "scenes/letterbox.h"
 #include "scenes/logo.h"
-#include "scenes/plain_texture.h"
+#include "draw/plain_texture.h"
 #include "scenes/point_field.h"
 #include "scenes/rickshaw.h"
 #include "scenes/smoke_puffs.h"
 #include "scenes/tunnel.h"
 #include "tests/support/gl_test_context.h"
-#include "text/demo_stage.h"
+#include "app/demo_stage.h"
 #include "text/glyph_text.h"
 #include "text/scroller.h"
 #include "text/title_lines.h"
@@ -42,7 +42,7 @@ bool OpenShowContext() {
     SetStartupRenderState();
     static float path[300];
     TubeVertexBuffer = path;
-    DemoStage = 0;
+    SetDemoStage(MusicStage);
     ResetPointField(0);
     Ready = true;
     return true;
