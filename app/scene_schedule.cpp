@@ -45,7 +45,8 @@ constexpr std::array<char, (N + ...) - sizeof...(N) + 1> JoinTexts(const char (&
     std::array<char, (N + ...) - sizeof...(N) + 1> joined{};
     std::size_t at = 0;
     auto append = [&](const char* part, std::size_t length) {
-        for (std::size_t i = 0; i < length; ++i) joined[at++] = part[i];
+        for (std::size_t i = 0; i < length; ++i)
+            joined[at++] = part[i];
     };
     (append(parts, N - 1), ...);
     return joined;
@@ -61,7 +62,8 @@ constexpr std::size_t PollPrefixLength = PollAddressHasPrefix ? 4 : 0;
 constexpr std::array<char, TextLength(PollAddress) - PollPrefixLength + 2> MakePollLine() {
     std::array<char, TextLength(PollAddress) - PollPrefixLength + 2> line{};
     std::size_t at = 0;
-    for (std::size_t i = PollPrefixLength; i < TextLength(PollAddress); ++i) line[at++] = PollAddress[i];
+    for (std::size_t i = PollPrefixLength; i < TextLength(PollAddress); ++i)
+        line[at++] = PollAddress[i];
     line[at++] = ' ';
     line[at] = 0;
     return line;
@@ -285,12 +287,19 @@ void RunSceneSchedule(int o, int r) {
 
 float LogoVariantForOrder(int o) {
     switch (o) {
-    case 4: return ChromeLogo;
-    case 5: return DoodleBadge;
-    case 6: return SteelLogo;
-    case 7: return GothicLogo;
-    case 8: return GreenCodeLogo;
-    case 9: return SunburstLogo;
-    default: return ChromeLogo; // orders 10 to 14
+    case 4:
+        return ChromeLogo;
+    case 5:
+        return DoodleBadge;
+    case 6:
+        return SteelLogo;
+    case 7:
+        return GothicLogo;
+    case 8:
+        return GreenCodeLogo;
+    case 9:
+        return SunburstLogo;
+    default:
+        return ChromeLogo; // orders 10 to 14
     }
 }

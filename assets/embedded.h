@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "embedded_data.h"  // generated: one declaration pair per file
+#include "embedded_data.h" // generated: one declaration pair per file
 #include "platform/resources.h"
 
 // The module image; 0 bytes long in a build made without the module file.

@@ -3,7 +3,7 @@
 // a picture that does not decode leaves behind: binding 0 draws plain colour.
 #pragma once
 
-using TextureId = unsigned int;  // an OpenGL texture name, 32 bits
+using TextureId = unsigned int; // an OpenGL texture name, 32 bits
 static_assert(sizeof(TextureId) == 4);
 
 // The scene group, in the order it is created.
@@ -36,8 +36,8 @@ extern TextureId StarfieldTexture;
 
 // The picture font, plus the tunnel's glow which is created with it.
 extern TextureId BlankGlyphTexture;
-extern TextureId LetterGlyphTextures[26];  // a..z
-extern TextureId DigitGlyphTextures[10];   // 0..9
+extern TextureId LetterGlyphTextures[26]; // a..z
+extern TextureId DigitGlyphTextures[10];  // 0..9
 // . ( ) ! ? : = + - _ " ' @ , < > * \ / %  in this order
 extern TextureId MarkGlyphTextures[20];
 extern TextureId NumberSignGlyphTexture;
@@ -55,8 +55,8 @@ TextureId CreateTextureFromMemory(const unsigned char* bytes, unsigned int lengt
 void CreateSceneTextures();
 
 // Called once at start-up, after the scene group and the resets of the
-// curtain, the scroller and the point field: creates the 58 glyph textures and the glow, 59 in all; the
-// number-sign glyph comes last and is left bound.
+// curtain, the scroller and the point field: creates the 58 glyph textures and the glow, 59 in all;
+// the number-sign glyph comes last and is left bound.
 void LoadGlyphTextures();
 
 // Both groups are made by several threads at once where the driver lets
@@ -76,7 +76,7 @@ struct SceneTexture {
     TextureId* texture;
     const unsigned char* bytes;
     unsigned int length;
-    const char* name;  // the global's name, for tests and benchmarks
+    const char* name; // the global's name, for tests and benchmarks
 };
 extern const SceneTexture SceneTextureTable[26];
 // The picture-font group in creation order, shaped like the scene table.

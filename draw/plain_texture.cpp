@@ -114,7 +114,8 @@ PlainProgress StorePlainPart(PlainStore& job, unsigned int texture, long texelBu
         // more of it than the largest level covers, so a small picture costs
         // a small read.
         const int savedWidth = std::max(1, std::min(frameWidth, static_cast<int>(job.widths[0])));
-        const int savedHeight = std::max(1, std::min(frameHeight, static_cast<int>(job.heights[0])));
+        const int savedHeight =
+            std::max(1, std::min(frameHeight, static_cast<int>(job.heights[0])));
         std::vector<unsigned char> frame(static_cast<size_t>(savedWidth) * savedHeight * 4);
         glReadPixels(viewport[0], viewport[1], savedWidth, savedHeight, GL_RGBA, GL_UNSIGNED_BYTE,
                      frame.data());
@@ -145,8 +146,8 @@ PlainProgress StorePlainPart(PlainStore& job, unsigned int texture, long texelBu
             const int w = job.widths[job.level], h = job.heights[job.level];
             std::vector<unsigned char>& texels = job.levels[job.level];
             if (texels.empty()) texels.resize(static_cast<size_t>(w) * h * 4);
-            ReadPieceAsSampled(static_cast<int>(job.level), w, h, job.pieceX, job.pieceY,
-                               viewport, texels.data());
+            ReadPieceAsSampled(static_cast<int>(job.level), w, h, job.pieceX, job.pieceY, viewport,
+                               texels.data());
             texelsRead += static_cast<long>(std::min(frameWidth, w - job.pieceX)) *
                           std::min(frameHeight, h - job.pieceY);
             job.pieceX += frameWidth;

@@ -26,9 +26,9 @@ struct SoundFormat {
 // last byte has gone out the device starts again at the first.
 struct SoundBuffer {
     void* data;
-    uint32_t length;   // bytes
-    uint8_t looping;   // 1: play it in an endless loop
-    uint8_t prepared;  // set by PrepareSoundBuffer, cleared by UnprepareSoundBuffer
+    uint32_t length;  // bytes
+    uint8_t looping;  // 1: play it in an endless loop
+    uint8_t prepared; // set by PrepareSoundBuffer, cleared by UnprepareSoundBuffer
 };
 
 // Opaque device handle.

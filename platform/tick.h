@@ -2,8 +2,9 @@
 // The millisecond counter the frame loop paces itself by.
 //
 // The counter advances in steps of 1000/64 ms, so a loop that waits for the
-// tick to move draws at most 64 frames a second on any machine. The source can be replaced (a recorder or a test drives a
-// virtual clock), which is why everything goes through the routines below.
+// tick to move draws at most 64 frames a second on any machine. The source can be replaced (a
+// recorder or a test drives a virtual clock), which is why everything goes through the routines
+// below.
 #include <cstdint>
 
 // Milliseconds since the counter started, in steps of 15.625 ms, wrapping at 2^32.

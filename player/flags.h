@@ -8,10 +8,11 @@
 // Without SourceMemory or SourceFile the source is the name (or a number
 // below 0x10000) of a resource embedded in the program, and the second
 // argument is not used: the program has one table of resources.
-constexpr uint32_t SourceMemory = 1;  // source: the module image; second argument: its length in bytes
-constexpr uint32_t SourceFile = 2;    // source: a file name; second argument unused
-constexpr uint32_t PlayOnce = 8;      // stop at the end of the song instead of playing it again
-constexpr uint32_t StartPaused = 16;  // fill the buffer with silence until ResumeModule
+constexpr uint32_t SourceMemory =
+    1;                             // source: the module image; second argument: its length in bytes
+constexpr uint32_t SourceFile = 2; // source: a file name; second argument unused
+constexpr uint32_t PlayOnce = 8;   // stop at the end of the song instead of playing it again
+constexpr uint32_t StartPaused = 16; // fill the buffer with silence until ResumeModule
 // Play the module the way the tracker the format comes from plays it, as
 // other players of the format do, rather than the way the demo plays its own
 // music (player/quirks.h lists where the two differ).

@@ -36,8 +36,8 @@ static_assert(sizeof(Player::outputBuffer) == 65536);
 
 // 2 dB steps: T[i] = round(32768 x 10^((i - 25) / 10)) for i = 1..25, and a
 // faint 1 for step 0 so that the lowest step is not silence.
-const uint32_t VolumeTable[26] = {1,    130,  164,  207,  260,  328,   413,   519,   654,
-                                  823,  1036, 1305, 1642, 2068, 2603,  3277,  4125,  5193,
+const uint32_t VolumeTable[26] = {1,    130,  164,   207,   260,   328,   413,   519,  654,
+                                  823,  1036, 1305,  1642,  2068,  2603,  3277,  4125, 5193,
                                   6538, 8231, 10362, 13045, 16423, 20675, 26029, 32768};
 
 void OutputThread(void* argument) {
@@ -53,8 +53,8 @@ void OutputThread(void* argument) {
             if (player.mixIndex == playing) break;
             // One store, so a reader never sees an index of 16.
             if (!player.paused.load(std::memory_order_relaxed)) {
-                uint32_t next =
-                    (player.positionReadIndex.load(std::memory_order_relaxed) + 1) % OutputBlockCount;
+                uint32_t next = (player.positionReadIndex.load(std::memory_order_relaxed) + 1) %
+                                OutputBlockCount;
                 player.positionReadIndex.store(next, std::memory_order_release);
             }
             // At the end of a one-time song MixBlock has torn everything down.
@@ -84,7 +84,7 @@ void CloseOutputDevice(Player* player) {
     player->playing.store(0, std::memory_order_release);
 }
 
-}  // namespace
+} // namespace
 
 int PlayPlayerModule(Player& player, const void* source, uintptr_t sizeOrModule, uint32_t flags,
                      LoadFailure* failure) {
@@ -169,9 +169,13 @@ void StopPlayerOutput(Player& player) {
     player.playing.store(0, std::memory_order_release);
 }
 
-void PausePlayer(Player& player) { player.paused.store(1, std::memory_order_relaxed); }
+void PausePlayer(Player& player) {
+    player.paused.store(1, std::memory_order_relaxed);
+}
 
-void ResumePlayer(Player& player) { player.paused.store(0, std::memory_order_relaxed); }
+void ResumePlayer(Player& player) {
+    player.paused.store(0, std::memory_order_relaxed);
+}
 
 uint32_t GetPlayerPosition(const Player& player) {
     uint32_t slot = player.positionReadIndex.load(std::memory_order_acquire) % OutputBlockCount;
@@ -183,7 +187,9 @@ uint32_t GetPlayerLevels(const Player& player) {
     return player.positionRing[slot].levels.load(std::memory_order_relaxed);
 }
 
-uint32_t GetPlayerTime(const Player& player) { return player.playTime.load(std::memory_order_relaxed); }
+uint32_t GetPlayerTime(const Player& player) {
+    return player.playTime.load(std::memory_order_relaxed);
+}
 
 void JumpPlayerToOrder(Player& player, uint32_t order) {
     order &= 0xFFFF;
@@ -202,28 +208,50 @@ const char* GetPlayerTitle(const Player& player) {
     return player.playing.load(std::memory_order_acquire) ? player.titleCopy : "";
 }
 
-bool PlayerOutputRuns(const Player& player) { return player.playing.load(std::memory_order_acquire) != 0; }
+bool PlayerOutputRuns(const Player& player) {
+    return player.playing.load(std::memory_order_acquire) != 0;
+}
 
 int PlayModule(const void* source, uintptr_t sizeOrModule, uint32_t flags) {
     return PlayPlayerModule(DefaultPlayer, source, sizeOrModule, flags);
 }
 
-void StopModule() { StopPlayer(DefaultPlayer); }
+void StopModule() {
+    StopPlayer(DefaultPlayer);
+}
 
-void PauseModule() { PausePlayer(DefaultPlayer); }
+void PauseModule() {
+    PausePlayer(DefaultPlayer);
+}
 
-void ResumeModule() { ResumePlayer(DefaultPlayer); }
+void ResumeModule() {
+    ResumePlayer(DefaultPlayer);
+}
 
-uint32_t GetMusicPosition() { return GetPlayerPosition(DefaultPlayer); }
+uint32_t GetMusicPosition() {
+    return GetPlayerPosition(DefaultPlayer);
+}
 
-SongPosition GetSongPosition() { return UnpackSongPosition(GetMusicPosition()); }
+SongPosition GetSongPosition() {
+    return UnpackSongPosition(GetMusicPosition());
+}
 
-uint32_t GetOutputLevels() { return GetPlayerLevels(DefaultPlayer); }
+uint32_t GetOutputLevels() {
+    return GetPlayerLevels(DefaultPlayer);
+}
 
-uint32_t GetPlayTime() { return GetPlayerTime(DefaultPlayer); }
+uint32_t GetPlayTime() {
+    return GetPlayerTime(DefaultPlayer);
+}
 
-void JumpToOrder(uint32_t order) { JumpPlayerToOrder(DefaultPlayer, order); }
+void JumpToOrder(uint32_t order) {
+    JumpPlayerToOrder(DefaultPlayer, order);
+}
 
-void SetOutputVolume(uint32_t step) { SetPlayerVolume(DefaultPlayer, step); }
+void SetOutputVolume(uint32_t step) {
+    SetPlayerVolume(DefaultPlayer, step);
+}
 
-const char* GetModuleTitle() { return GetPlayerTitle(DefaultPlayer); }
+const char* GetModuleTitle() {
+    return GetPlayerTitle(DefaultPlayer);
+}

@@ -95,8 +95,8 @@ void CopyTitle(const uint8_t* name, SongState* song) {
         if (name[i] >= 0x20 && name[i] <= 0x7F) song->title[n++] = char(name[i]);
 }
 
-bool ReadPattern(ModuleReader* reader, PrivateHeap* heap, const SongState* song,
-                 PatternSlot* slot, LoadFailure* why) {
+bool ReadPattern(ModuleReader* reader, PrivateHeap* heap, const SongState* song, PatternSlot* slot,
+                 LoadFailure* why) {
     uint8_t header[9];
     ReadHeader(reader, header, sizeof header);
     uint16_t rows = U16(header + 5);
@@ -252,8 +252,8 @@ void ReadSampleData(ModuleReader* reader, SampleRecord* s) {
     if (s->loopType == PingPongLoop) data[loopEnd] = data[loopEnd - 1];
 }
 
-bool ReadInstrument(ModuleReader* reader, PrivateHeap* heap, InstrumentRecord* ins,
-                    uint32_t quirks, LoadFailure* why) {
+bool ReadInstrument(ModuleReader* reader, PrivateHeap* heap, InstrumentRecord* ins, uint32_t quirks,
+                    LoadFailure* why) {
     uint32_t start = reader->position;
     uint8_t h[InstrumentHeaderBytes];
     uint32_t got = ReadHeader(reader, h, sizeof h);
@@ -360,8 +360,7 @@ bool Load(ModuleReader* reader, PrivateHeap* heap, SongState* song, LoadFailure*
     song->nextRow = 0;
 
     for (uint32_t i = 0; i < song->instrumentCount; i++)
-        if (!ReadInstrument(reader, heap, &song->instruments[i], song->quirks, why))
-            return false;
+        if (!ReadInstrument(reader, heap, &song->instruments[i], song->quirks, why)) return false;
     return true;
 }
 

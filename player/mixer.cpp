@@ -138,10 +138,10 @@ __attribute__((target("avx2"))) uint32_t MixTwoSidesAvx2(const int16_t* data, ui
     // 2^10: the product is the right one times 2^26, which puts the bits the
     // accumulator needs (from bit 6 up) in the high half of the lane, where
     // the interleaved order wants the right side.
-    __m256i gr = _mm256_slli_epi64(
-        _mm256_setr_epi64x(rightGain, rightGain + rightStep, rightGain + 2 * rightStep,
-                           rightGain + 3 * rightStep),
-        16);
+    __m256i gr =
+        _mm256_slli_epi64(_mm256_setr_epi64x(rightGain, rightGain + rightStep,
+                                             rightGain + 2 * rightStep, rightGain + 3 * rightStep),
+                          16);
     const __m256i gl4 = _mm256_set1_epi64x(4 * int64_t(leftStep));
     const __m256i gr4 = _mm256_set1_epi64x(4 * int64_t(rightStep) * 65536);
     // The sample indices come from a scalar copy of the positions: moving them

@@ -29,9 +29,9 @@ void UnloadPlayerModule(Player& player);
 
 // Loads a module onto the player's private heap, with the source and flags
 // of player/flags.h (memory, file or resource source; play once; start
-// paused; the way of playing; play to the song's end). Whatever was loaded before is released first. Returns false when
-// the source is null, the heap cannot be created or the module is rejected;
-// nothing is then loaded.
+// paused; the way of playing; play to the song's end). Whatever was loaded before is released
+// first. Returns false when the source is null, the heap cannot be created or the module is
+// rejected; nothing is then loaded.
 bool LoadOfflineModule(const void* source, uintptr_t sizeOrModule, uint32_t flags);
 
 // Mixes the next block into block (1024 frames x 2 samples, left first).

@@ -10,7 +10,6 @@ static const PatternSlot& CurrentPattern(const SongState& song) {
     return song.patterns[song.orderTable[song.order]];
 }
 
-
 static size_t RowBit(int32_t order, int32_t row) {
     return size_t(order & 255) << 8 | size_t(row & 255);
 }

@@ -20,7 +20,6 @@ struct Player;
 // songEnded is set.
 bool BeginTick(SongState& song);
 
-
 // Mixes the next output block of the player's song into its output buffer at
 // the mix index, publishes its position and levels and moves the mix index
 // on. Returns false when a PlayOnce song reached its end: everything has been

@@ -48,7 +48,8 @@ bool SphereOutsideView(const GLfloat* projection, float radius) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             double sum = 0;
-            for (int k = 0; k < 4; ++k) sum += double(projection[k * 4 + r]) * modelview[c * 4 + k];
+            for (int k = 0; k < 4; ++k)
+                sum += double(projection[k * 4 + r]) * modelview[c * 4 + k];
             m[r][c] = sum;
         }
     // The six clip planes w + x, w - x, w + y, ... in the sphere's own

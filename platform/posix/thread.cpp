@@ -22,7 +22,7 @@ void* RunThread(void* handle) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 ThreadHandle* StartThread(ThreadRoutine routine, void* argument) {
     if (!routine) return nullptr;
@@ -50,5 +50,6 @@ void WaitForThread(ThreadHandle* thread) {
     if (thread) pthread_join(thread->thread, nullptr);
 }
 
-void CloseThread(ThreadHandle* thread) { delete thread; }
-
+void CloseThread(ThreadHandle* thread) {
+    delete thread;
+}

@@ -44,7 +44,8 @@ const SdlAudioCalls* LoadSdlAudio() {
         void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
         if (!library) return;
         auto find = [library](auto& routine, const char* name) {
-            routine = reinterpret_cast<std::remove_reference_t<decltype(routine)>>(dlsym(library, name));
+            routine =
+                reinterpret_cast<std::remove_reference_t<decltype(routine)>>(dlsym(library, name));
             return routine != nullptr;
         };
         loaded = find(calls.initSubSystem, "SDL_InitSubSystem") &&

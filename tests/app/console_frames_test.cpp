@@ -115,14 +115,17 @@ TEST_F(ConsoleFramesTest, ThePicturesTheScenesSamplePlainArePlainWhenTheMusicSta
     RunConsoleWithMessages({0});
     EXPECT_EQ(HandOverFrame, 1123) << "the console's own course is unchanged";
     EXPECT_EQ(PicturesLeftToStorePlain(), 0);
-    std::vector<TextureId> pictures = {StarfieldTexture,     GlowBallTexture,       EarthMapTexture,
-                                       SmokeTexture,         AerialRegionTexture,   AerialDistrictTexture,
-                                       AerialStreetsTexture, RoadEdgeTexture,       WallLightTexture,
-                                       RoadTexture,          GlowTexture,           BlankGlyphTexture,
-                                       NumberSignGlyphTexture};
-    for (TextureId glyph : LetterGlyphTextures) pictures.push_back(glyph);
-    for (TextureId glyph : DigitGlyphTextures) pictures.push_back(glyph);
-    for (TextureId glyph : MarkGlyphTextures) pictures.push_back(glyph);
+    std::vector<TextureId> pictures = {
+        StarfieldTexture,      GlowBallTexture,       EarthMapTexture,      SmokeTexture,
+        AerialRegionTexture,   AerialDistrictTexture, AerialStreetsTexture, RoadEdgeTexture,
+        WallLightTexture,      RoadTexture,           GlowTexture,          BlankGlyphTexture,
+        NumberSignGlyphTexture};
+    for (TextureId glyph : LetterGlyphTextures)
+        pictures.push_back(glyph);
+    for (TextureId glyph : DigitGlyphTextures)
+        pictures.push_back(glyph);
+    for (TextureId glyph : MarkGlyphTextures)
+        pictures.push_back(glyph);
     for (TextureId picture : pictures) {
         ASSERT_NE(picture, 0u);
         glBindTexture(GL_TEXTURE_2D, picture);
@@ -131,7 +134,8 @@ TEST_F(ConsoleFramesTest, ThePicturesTheScenesSamplePlainArePlainWhenTheMusicSta
         EXPECT_FALSE(compressed) << "texture " << picture;
     }
     // The pictures no scene fills the screen with stay as they were made.
-    for (TextureId picture : {HeadSilhouetteTexture, RickshawTexture, LogoChromeTexture, WalkFrameTexture1}) {
+    for (TextureId picture :
+         {HeadSilhouetteTexture, RickshawTexture, LogoChromeTexture, WalkFrameTexture1}) {
         glBindTexture(GL_TEXTURE_2D, picture);
         GLint compressed = GL_FALSE;
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);

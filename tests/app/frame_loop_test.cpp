@@ -81,8 +81,8 @@ class FrameLoop : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string why;
-        ASSERT_TRUE(OpenTestWindow({DemoClassName, true, LoggedDemoWindowProc}, DemoWindowTitle, 320,
-                                   240, &window, &why))
+        ASSERT_TRUE(OpenTestWindow({DemoClassName, true, LoggedDemoWindowProc}, DemoWindowTitle,
+                                   320, 240, &window, &why))
             << why;
         context = CreateRenderingContext(window);
         ASSERT_NE(context.renderContext, nullptr);
@@ -236,15 +236,17 @@ TEST_F(FrameLoop, OrderTwentySevenEndsTheShowAfterItsFrameIsSwapped) {
     Positions = {26u << 16 | 63, 27u << 16 | 0, 28u << 16 | 0};
     SongPositionSource = NextPosition;
     SetDemoStage(MusicStage);
-    SongPositionWatcher = [](int order, int row) { Log.push_back("read " + std::to_string(order) + ":" + std::to_string(row)); };
+    SongPositionWatcher = [](int order, int row) {
+        Log.push_back("read " + std::to_string(order) + ":" + std::to_string(row));
+    };
     WindowMessage last = RunFrameLoop(context.deviceContext);
     SongPositionWatcher = nullptr;
     SongPositionSource = nullptr;
     const int stage = DemoStage;
     SetDemoStage(ConsoleStage);
-    EXPECT_EQ(Log, (std::vector<std::string>{"tick 1000", "first pass", "read 26:63", "draw", "swap",
-                                             "wait 1000", "tick 1016", "read 27:0", "draw", "swap",
-                                             "wait 1016"}));
+    EXPECT_EQ(Log, (std::vector<std::string>{"tick 1000", "first pass", "read 26:63", "draw",
+                                             "swap", "wait 1000", "tick 1016", "read 27:0", "draw",
+                                             "swap", "wait 1016"}));
     EXPECT_EQ(stage, 4) << "order 26 turned the stage";
     EXPECT_EQ(last.wParam, 0u) << "the exit code is 0";
 }

@@ -30,7 +30,9 @@ namespace {
 // each frame also waits a real 1/64 s, so the song plays at its own pace.
 uint32_t VirtualNow = 0;
 bool MusicPhase = false;
-uint32_t ReadVirtualTick() { return VirtualNow; }
+uint32_t ReadVirtualTick() {
+    return VirtualNow;
+}
 void WaitVirtualTick(uint32_t start) {
     VirtualNow = start + 16;
     if (MusicPhase) SleepMilliseconds(15);
@@ -43,8 +45,8 @@ struct Read {
 };
 
 int DrawnFrames = 0;
-int MusicStartFrame = 0;  // the drawn frame during which the player started
-int HandOverFrame = 0;    // the drawn frame that left the console stage
+int MusicStartFrame = 0; // the drawn frame during which the player started
+int HandOverFrame = 0;   // the drawn frame that left the console stage
 std::vector<Read> Reads;
 int StopAtOrder = 2;
 int FrameLimit = 0;
@@ -70,7 +72,9 @@ double SecondsUntilOrder(int order) {
     if (!LoadOfflineModule(ModuleImage, ModuleImageSize, SourceMemory)) return -1;
     int16_t block[2048];
     int blocks = 0;
-    while (blocks < 100000 && RenderNextBlock(block) && static_cast<int>(RenderedPosition() >> 16) < order) ++blocks;
+    while (blocks < 100000 && RenderNextBlock(block) &&
+           static_cast<int>(RenderedPosition() >> 16) < order)
+        ++blocks;
     UnloadOfflineModule();
     return blocks * 1024 / 48000.0;
 }
@@ -117,8 +121,9 @@ TEST(MusicStart, TheSongStartsAfterTheConsoleAndItsPositionAdvancesOrderByOrder)
         const Read& b = Reads[i];
         bool sameOrder = b.order == a.order && b.row >= a.row;
         bool nextOrder = b.order == a.order + 1 && b.row <= 1;
-        ASSERT_TRUE(sameOrder || nextOrder) << "frame " << b.frame << ": order " << a.order << " row " << a.row
-                                            << " to order " << b.order << " row " << b.row;
+        ASSERT_TRUE(sameOrder || nextOrder)
+            << "frame " << b.frame << ": order " << a.order << " row " << a.row << " to order "
+            << b.order << " row " << b.row;
     }
     EXPECT_EQ(Reads.back().order, 2) << "the song should have reached order 2 within 25 s";
     // Order 1 is heard when the audio of its first block plays: as long after
@@ -128,7 +133,8 @@ TEST(MusicStart, TheSongStartsAfterTheConsoleAndItsPositionAdvancesOrderByOrder)
     for (const Read& r : Reads) {
         if (r.order == 1) {
             double heard = std::chrono::duration<double>(r.when - Reads.front().when).count();
-            std::printf("order 1 first read %.3f s after the music's first read; its audio starts %.3f s into the song\n",
+            std::printf("order 1 first read %.3f s after the music's first read; its audio starts "
+                        "%.3f s into the song\n",
                         heard, expected);
             EXPECT_NEAR(heard, expected, 0.15);
             break;
@@ -142,10 +148,11 @@ TEST(MusicStart, TheSongStartsAfterTheConsoleAndItsPositionAdvancesOrderByOrder)
     samples.resize(std::fread(samples.data(), 2, samples.size(), file));
     std::fclose(file);
     double sum = 0;
-    for (int16_t s : samples) sum += static_cast<double>(s) * s;
+    for (int16_t s : samples)
+        sum += static_cast<double>(s) * s;
     EXPECT_GT(samples.size(), 48000u * 2 * 5);
     EXPECT_GT(sum / samples.size(), 100.0 * 100.0) << "the audio file is (nearly) silent";
     std::remove(audioFile.c_str());
 }
 
-}  // namespace
+} // namespace

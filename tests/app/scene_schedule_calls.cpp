@@ -55,26 +55,60 @@ float VehicleDepth = 50.0f;
 float CurtainBreakup = 0;
 
 // Stand-ins for the scene routines.
-void DrawSkybox() { Log("skybox"); }
-void ResetPointField(int mode) { Log("reset field " + Number(mode)); }
-void DrawPointField(int mode) { Log("field " + Number(mode)); }
-void DrawPointSpiral() { Log("spiral"); }
-void DrawSphereSwarm(int mode) { Log("swarm " + Number(mode)); }
-void DrawTileCurtain() { Log("curtain"); }
-void DrawPointWord() { Log("point word"); }
-void DrawGlobeScene() { Log("globe"); }
-void DrawLetterbox(int mode) { Log("letterbox " + Number(mode)); }
-void DrawLogo(float variant) { Log("logo " + Number(variant)); }
-void DrawRickshaw(float mode) { Log("rickshaw " + Number(mode)); }
-void DrawSmokePuffs() { Log("smoke"); }
-void DrawAerialFar(float depthOffset) { Log("far " + Number(depthOffset) + " at " + Number(SceneDepth)); }
+void DrawSkybox() {
+    Log("skybox");
+}
+void ResetPointField(int mode) {
+    Log("reset field " + Number(mode));
+}
+void DrawPointField(int mode) {
+    Log("field " + Number(mode));
+}
+void DrawPointSpiral() {
+    Log("spiral");
+}
+void DrawSphereSwarm(int mode) {
+    Log("swarm " + Number(mode));
+}
+void DrawTileCurtain() {
+    Log("curtain");
+}
+void DrawPointWord() {
+    Log("point word");
+}
+void DrawGlobeScene() {
+    Log("globe");
+}
+void DrawLetterbox(int mode) {
+    Log("letterbox " + Number(mode));
+}
+void DrawLogo(float variant) {
+    Log("logo " + Number(variant));
+}
+void DrawRickshaw(float mode) {
+    Log("rickshaw " + Number(mode));
+}
+void DrawSmokePuffs() {
+    Log("smoke");
+}
+void DrawAerialFar(float depthOffset) {
+    Log("far " + Number(depthOffset) + " at " + Number(SceneDepth));
+}
 void DrawAerialNear(float depthOffset, int level) {
     Log("near " + Number(depthOffset) + " " + Number(level) + " at " + Number(SceneDepth));
 }
-void DrawTunnel(int withGlow) { Log("tunnel " + Number(withGlow)); }
-void DrawHeadGrid(float depth) { Log("head grid " + Number(depth)); }
-void DrawFilmStrip(float x) { Log("film " + Number(x)); }
-void DrawScroller() { Log("scroller"); }
+void DrawTunnel(int withGlow) {
+    Log("tunnel " + Number(withGlow));
+}
+void DrawHeadGrid(float depth) {
+    Log("head grid " + Number(depth));
+}
+void DrawFilmStrip(float x) {
+    Log("film " + Number(x));
+}
+void DrawScroller() {
+    Log("scroller");
+}
 void DrawSpacedTitle(const char* text, float speed, int fog) {
     Log("title '" + std::string(text) + "' " + Number(speed) + " " + Number(fog));
 }
@@ -83,7 +117,8 @@ void DrawWobblyWord(const char* text, float depth, float resetMode, float xOffse
         Number(xOffset) + " " + Number(yOffset));
 }
 void DrawTextLine(const char* text, float column, float row, float depth) {
-    Log("line '" + std::string(text) + "' " + Number(column) + " " + Number(row) + " " + Number(depth));
+    Log("line '" + std::string(text) + "' " + Number(column) + " " + Number(row) + " " +
+        Number(depth));
 }
 // What the stage hands the picture font.
 float TextLineColour[4] = {0.0f, 1.0f, 0.0f, 1.0f};
@@ -145,61 +180,84 @@ TEST_F(Schedule, EachCheckDrawsItsSceneAtItsOrdersAndRows) {
         {2, 12, {"skybox", "field 1", "line 'fest ' -3 0 -2"}},
         {2, 24, {"skybox", "field 1", "line 'one ' 1 0 -2"}},
         {2, 36, {"skybox", "field 1", "line 'alefest one ' -5 0 -3"}},
-        {3, 0,
+        {3,
+         0,
          {"skybox", "field 1", "line 'alefest one ' -5 0 -3", "line 'meeting party ! ' -6 -2 -10"}},
         // The list's first frame: the slide has gone from 38 to 34.
-        {4, 0,
+        {4,
+         0,
          {"swarm 1", "line '-1st time in paris ' 15 10 -15",
           "line '-a full afternoon event !!! ' 15 5 -15", "line '-friendly atmosphere ' 15 0 -15",
           "line '-lot of beers ' 15 -5 -15",
           "line '-and goat milk thanks to tarvel :) ' 15 -10 -15", "letterbox 1", "scroller",
           "logo 1"}},
-        {5, 0,
-         {"reset field 2", "field 2", "curtain", "title 'b e  t h e r e  i f  y o u  d a r e' 0.025 0",
+        {5,
+         0,
+         {"reset field 2", "field 2", "curtain",
+          "title 'b e  t h e r e  i f  y o u  d a r e' 0.025 0", "letterbox 1", "scroller",
+          "logo 2"}},
+        {5,
+         34,
+         {"field 2", "curtain", "title 'b e  t h e r e  i f  y o u  d a r e' 0.025 0",
           "letterbox 1", "scroller", "logo 2"}},
-        {5, 34,
-         {"field 2", "curtain", "title 'b e  t h e r e  i f  y o u  d a r e' 0.025 0", "letterbox 1",
-          "scroller", "logo 2"}},
-        {5, 35,
+        {5,
+         35,
          {"field 2", "curtain", "title 'b e  t h e r e  i f  y o u  d a r e' 0.025 0", "rickshaw 1",
           "letterbox 1", "scroller", "logo 2"}},
-        {6, 0,
+        {6,
+         0,
          {"field 2", "curtain", "title 'b e  t h e r e  i f  y o u  d a r e' 0.025 0", "spiral",
           "rickshaw 1", "letterbox 1", "scroller", "logo 3"}},
-        {7, 30,
+        {7,
+         30,
          {"field 2", "curtain", "title 'b e  t h e r e  i f  y o u  d a r e' 0.025 0", "spiral",
           "rickshaw 1", "letterbox 1", "scroller", "logo 4"}},
-        {7, 31,
+        {7,
+         31,
          {"field 2", "curtain", "title 'b e  t h e r e  i f  y o u  d a r e' 0.025 0", "spiral",
           "rickshaw 2", "letterbox 1", "scroller", "logo 4"}},
-        {7, 45,
+        {7,
+         45,
          {"field 2", "curtain", "title 'b e  t h e r e  i f  y o u  d a r e' 0.025 0", "spiral",
           "letterbox 1", "scroller", "logo 4"}},
-        {7, 46,
+        {7,
+         46,
          {"field 2", "curtain", "title 'b e  t h e r e  i f  y o u  d a r e' 0.025 0", "spiral",
           "globe", "letterbox 1", "scroller", "logo 4"}},
         {8, 0, {"globe", "letterbox 1", "scroller", "logo 5"}},
         {9, 0, {"globe", "wobbly 'waaa ' 0 0 -0.5 0.8", "letterbox 1", "scroller", "logo 0"}},
-        {9, 6, {"globe", "smoke", "wobbly 'waaa ' 0 0 -0.5 0.8", "letterbox 1", "scroller", "logo 0"}},
+        {9,
+         6,
+         {"globe", "smoke", "wobbly 'waaa ' 0 0 -0.5 0.8", "letterbox 1", "scroller", "logo 0"}},
         {9, 9, {"globe", "wobbly 'waaa ' 0 0 -0.5 0.8", "letterbox 1", "scroller", "logo 0"}},
-        {9, 14,
+        {9,
+         14,
          {"globe", "far -17 at 30.15", "smoke", "wobbly 'waaa ' 0 0 -0.5 0.8", "letterbox 1",
           "scroller", "logo 0"}},
-        {10, 0,
+        {10,
+         0,
          {"field 3", "line '             join us                ' -16.3 5 -10", "letterbox 1",
           "scroller", "logo 1"}},
-        {12, 56,
+        {12,
+         56,
          {"tunnel 0", "line '     and you will talk about ... ' -23 5 -10",
-          "line '                 ...effects... ' -23 -5 -10", "letterbox 1", "scroller", "logo 1"}},
-        {12, 57,
+          "line '                 ...effects... ' -23 -5 -10", "letterbox 1", "scroller",
+          "logo 1"}},
+        {12,
+         57,
          {"tunnel 1", "line '     and you will talk about ... ' -23 5 -10",
-          "line '                 ...effects... ' -23 -5 -10", "letterbox 1", "scroller", "logo 1"}},
-        {13, 0,
-         {"field 3", "head grid 2", "line 'a r t s' -3.5 0 -27", "letterbox 1", "scroller", "logo 1"}},
-        {14, 0,
+          "line '                 ...effects... ' -23 -5 -10", "letterbox 1", "scroller",
+          "logo 1"}},
+        {13,
+         0,
+         {"field 3", "head grid 2", "line 'a r t s' -3.5 0 -27", "letterbox 1", "scroller",
+          "logo 1"}},
+        {14,
+         0,
          {"field 3", "film 0", "line 'a n i m a t i o n s ' -10 0 -27", "letterbox 1", "scroller",
           "logo 1", "letterbox 1"}},
-        {26, 0,
+        {26,
+         0,
          {"line 'syntax error line 3005   ' -48 22 -20",
           "line 'line 3005:print 3drotativecube,1,1,0    ' -48 21 -20",
           "line 'cannot divide by 0    ' -48 20 -20"}},
@@ -219,7 +277,7 @@ TEST_F(Schedule, ClearColoursFollowTheOrders) {
         std::vector<float> colour;
     };
     const Case cases[] = {
-        {9, 14, {0, 0, 0, 1}},       {10, 0, {0.1f, 0, 0.1f, 0.9f}}, {12, 0, {0, 0, 0, 1}},
+        {9, 14, {0, 0, 0, 1}},          {10, 0, {0.1f, 0, 0.1f, 0.9f}}, {12, 0, {0, 0, 0, 1}},
         {15, 0, {0.1f, 0, 0.1f, 0.9f}}, {26, 0, {0, 0.1f, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -247,11 +305,14 @@ TEST_F(Schedule, ThePartyListSlidesInInTenFramesAndRests) {
 }
 
 TEST_F(Schedule, TheNameMovesAwayAndComesBackInOrderThree) {
-    for (int row = 0; row < 24; ++row) Frame(3, row);
+    for (int row = 0; row < 24; ++row)
+        Frame(3, row);
     EXPECT_EQ(SceneDepth, 0);
-    for (int row = 24; row < 36; ++row) Frame(3, row);
+    for (int row = 24; row < 36; ++row)
+        Frame(3, row);
     EXPECT_EQ(SceneDepth, -12);
-    for (int row = 36; row < 60; ++row) Frame(3, row);
+    for (int row = 36; row < 60; ++row)
+        Frame(3, row);
     EXPECT_EQ(SceneDepth, 0);
     EXPECT_EQ(Calls[2], "line 'alefest one ' -5 0 -3.5");
     // Order 2's last line stands at the same place.
@@ -293,7 +354,7 @@ TEST_F(Schedule, TheDiveDrawsBothPicturesOfALimitInTheFrameThatCrossesIt) {
         float depthAfter;
     };
     const Case cases[] = {
-        {37.9f, 20, {"far -17 at 38.05"}, 38.35f},           // <= 38: +0.15, then +0.3
+        {37.9f, 20, {"far -17 at 38.05"}, 38.35f},                     // <= 38: +0.15, then +0.3
         {54.8f, 20, {"far -17 at 54.8", "near -40 3 at 55.3"}, 55.3f}, // across 55
         {74.85f, 20, {"near -40 3 at 75.05", "near -55 2 at 75.1"}, 75.1f}, // across 75
         {80.0f, 20, {"near -55 2 at 80.05"}, 80.05f},
@@ -317,7 +378,8 @@ TEST_F(Schedule, TheDiveDrawsBothPicturesOfALimitInTheFrameThatCrossesIt) {
         EXPECT_GT(SceneDepth, last);
         last = SceneDepth;
     }
-    for (const std::string& call : Frame(9, 16)) EXPECT_NE(call.rfind("far", 0), 0u) << call;
+    for (const std::string& call : Frame(9, 16))
+        EXPECT_NE(call.rfind("far", 0), 0u) << call;
 }
 
 TEST_F(Schedule, RowFourteenSetsTheDepthOnlyOnAFrameThatReadsIt) {
@@ -330,7 +392,8 @@ TEST_F(Schedule, RowFourteenSetsTheDepthOnlyOnAFrameThatReadsIt) {
     EXPECT_FLOAT_EQ(SceneDepth, 30 + 0.15f + 0.3f);
     // The globe frames of rows 0 to 14 each add 0.1.
     SceneDepth = 0;
-    for (int row = 0; row < 5; ++row) Frame(9, row);
+    for (int row = 0; row < 5; ++row)
+        Frame(9, row);
     EXPECT_FLOAT_EQ(SceneDepth, 0.5f);
 }
 
@@ -341,10 +404,12 @@ TEST_F(Schedule, TheHeadGridAndTheFilmStripFlyAwayAndBack) {
     for (const Case c : {Case{13, 39}, Case{14, 44}}) {
         Frame(c.order, 0);
         EXPECT_EQ(SceneDepth, 2) << c.order;
-        for (int row = 1; row <= c.lastFalling; ++row) Frame(c.order, row);
+        for (int row = 1; row <= c.lastFalling; ++row)
+            Frame(c.order, row);
         const float lowest = SceneDepth;
         EXPECT_NEAR(lowest, 2 - 0.1 * c.lastFalling, 1e-3) << c.order;
-        for (int row = c.lastFalling + 1; row < 46; ++row) Frame(c.order, row);
+        for (int row = c.lastFalling + 1; row < 46; ++row)
+            Frame(c.order, row);
         EXPECT_EQ(SceneDepth, lowest) << c.order;
         Frame(c.order, 46);
         EXPECT_FLOAT_EQ(SceneDepth, lowest + 0.2f) << c.order;
@@ -371,7 +436,8 @@ TEST_F(Schedule, JoinUsLinesShowExactlyOnTheirRows) {
             for (const Line& line : lines)
                 if ((row >= line.firstOn && row <= line.firstOff) || row >= line.secondOn)
                     expected.push_back(line.call);
-            for (const char* overlay : {"letterbox 1", "scroller", "logo 1"}) expected.push_back(overlay);
+            for (const char* overlay : {"letterbox 1", "scroller", "logo 1"})
+                expected.push_back(overlay);
             EXPECT_EQ(Frame(order, row), expected) << "order " << order << " row " << row;
         }
     }
@@ -399,9 +465,11 @@ TEST_F(Schedule, TheInvitationRisesAndEachLineStopsPastRowForty) {
     EXPECT_EQ(Frame(25, 63), (Calls_{"field 3", "point word"}));
     // 0.02 a frame, added in double precision and kept as a float.
     InviteScroll = 0;
-    for (int frame = 0; frame < 100; ++frame) Frame(16, frame % 64);
+    for (int frame = 0; frame < 100; ++frame)
+        Frame(16, frame % 64);
     float expected = 0;
-    for (int frame = 0; frame < 100; ++frame) expected = static_cast<float>(expected + 0.02);
+    for (int frame = 0; frame < 100; ++frame)
+        expected = static_cast<float>(expected + 0.02);
     EXPECT_EQ(InviteScroll, expected);
 }
 

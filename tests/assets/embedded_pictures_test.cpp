@@ -22,48 +22,79 @@ struct ExpectedPicture {
 // Every picture the program embeds with the pixel size its scene expects.
 std::vector<ExpectedPicture> ExpectedPictures() {
     std::vector<ExpectedPicture> list = {
-        {"EarthMap.jpg", 720, 360},        {"GlowBall.jpg", 32, 31},          {"HeadSilhouette.jpg", 395, 461},
-        {"Rickshaw.jpg", 277, 360},        {"RickshawMask.jpg", 277, 360},    {"Smoke.jpg", 512, 512},
-        {"AerialRegion.jpg", 1244, 682},   {"AerialCity.jpg", 1238, 690},     {"AerialStreets.jpg", 1239, 690},
-        {"AerialDistrict.jpg", 1247, 693}, {"Road.jpg", 512, 512},            {"WallLight.jpg", 256, 256},
-        {"RoadEdge.jpg", 256, 256},        {"LogoChrome.jpg", 496, 102},      {"DoodleBadge.jpg", 128, 128},
-        {"LogoSunburst.jpg", 409, 72},     {"LogoSteel.jpg", 311, 88},        {"LogoGothic.jpg", 236, 91},
-        {"LogoGreenCode.jpg", 285, 77},    {"WalkFrame1.jpg", 128, 128},      {"WalkFrame2.jpg", 128, 128},
-        {"WalkFrame3.jpg", 128, 128},      {"WalkFrame4.jpg", 128, 128},      {"WalkFrame5.jpg", 128, 128},
-        {"WalkFrame6.jpg", 128, 128},      {"Starfield.jpg", 512, 512},       {"Glow.jpg", 126, 126},
+        {"EarthMap.jpg", 720, 360},       {"GlowBall.jpg", 32, 31},
+        {"HeadSilhouette.jpg", 395, 461}, {"Rickshaw.jpg", 277, 360},
+        {"RickshawMask.jpg", 277, 360},   {"Smoke.jpg", 512, 512},
+        {"AerialRegion.jpg", 1244, 682},  {"AerialCity.jpg", 1238, 690},
+        {"AerialStreets.jpg", 1239, 690}, {"AerialDistrict.jpg", 1247, 693},
+        {"Road.jpg", 512, 512},           {"WallLight.jpg", 256, 256},
+        {"RoadEdge.jpg", 256, 256},       {"LogoChrome.jpg", 496, 102},
+        {"DoodleBadge.jpg", 128, 128},    {"LogoSunburst.jpg", 409, 72},
+        {"LogoSteel.jpg", 311, 88},       {"LogoGothic.jpg", 236, 91},
+        {"LogoGreenCode.jpg", 285, 77},   {"WalkFrame1.jpg", 128, 128},
+        {"WalkFrame2.jpg", 128, 128},     {"WalkFrame3.jpg", 128, 128},
+        {"WalkFrame4.jpg", 128, 128},     {"WalkFrame5.jpg", 128, 128},
+        {"WalkFrame6.jpg", 128, 128},     {"Starfield.jpg", 512, 512},
+        {"Glow.jpg", 126, 126},
     };
     static std::vector<std::string> glyphNames;
     if (glyphNames.empty()) {
         glyphNames.push_back("BlankGlyph.jpg");
-        for (char c = 'A'; c <= 'Z'; ++c) glyphNames.push_back(std::string("LetterGlyph") + c + ".jpg");
-        for (char c = '0'; c <= '9'; ++c) glyphNames.push_back(std::string("DigitGlyph") + c + ".jpg");
-        for (const char* mark : {"FullStop", "OpeningParenthesis", "ClosingParenthesis", "ExclamationMark",
-                                 "QuestionMark", "Colon", "EqualsSign", "PlusSign", "HyphenMinus", "Underscore",
-                                 "QuotationMark", "Apostrophe", "CommercialAt", "Comma", "LessThanSign",
-                                 "GreaterThanSign", "Asterisk", "Backslash", "Slash", "PercentSign"})
+        for (char c = 'A'; c <= 'Z'; ++c)
+            glyphNames.push_back(std::string("LetterGlyph") + c + ".jpg");
+        for (char c = '0'; c <= '9'; ++c)
+            glyphNames.push_back(std::string("DigitGlyph") + c + ".jpg");
+        for (const char* mark : {"FullStop",
+                                 "OpeningParenthesis",
+                                 "ClosingParenthesis",
+                                 "ExclamationMark",
+                                 "QuestionMark",
+                                 "Colon",
+                                 "EqualsSign",
+                                 "PlusSign",
+                                 "HyphenMinus",
+                                 "Underscore",
+                                 "QuotationMark",
+                                 "Apostrophe",
+                                 "CommercialAt",
+                                 "Comma",
+                                 "LessThanSign",
+                                 "GreaterThanSign",
+                                 "Asterisk",
+                                 "Backslash",
+                                 "Slash",
+                                 "PercentSign"})
             glyphNames.push_back(std::string("MarkGlyph") + mark + ".jpg");
         glyphNames.push_back("NumberSignGlyph.jpg");
     }
-    for (const std::string& name : glyphNames) list.push_back({name.c_str(), 190, 190});
+    for (const std::string& name : glyphNames)
+        list.push_back({name.c_str(), 190, 190});
     return list;
 }
 
-bool IsGlyph(const std::string& file) { return file.find("Glyph") != std::string::npos; }
+bool IsGlyph(const std::string& file) {
+    return file.find("Glyph") != std::string::npos;
+}
 
 struct Decoded {
     int width = 0, height = 0, channels = 0;
     std::vector<unsigned char> rgb;
     int At(int x, int y, int k) const { return rgb[(size_t)(y * width + x) * 3 + k]; }
-    int Max(int x, int y) const { return std::max(At(x, y, 0), std::max(At(x, y, 1), At(x, y, 2))); }
-    double Luma(int x, int y) const { return 0.299 * At(x, y, 0) + 0.587 * At(x, y, 1) + 0.114 * At(x, y, 2); }
+    int Max(int x, int y) const {
+        return std::max(At(x, y, 0), std::max(At(x, y, 1), At(x, y, 2)));
+    }
+    double Luma(int x, int y) const {
+        return 0.299 * At(x, y, 0) + 0.587 * At(x, y, 1) + 0.114 * At(x, y, 2);
+    }
 };
 
 Decoded Decode(const char* file) {
     Decoded d;
     const ResourceEntry* blob = FindEmbeddedBlob(file);
     if (!blob) return d;
-    unsigned char* pixels = SOIL_load_image_from_memory(static_cast<const unsigned char*>(blob->data), (int)blob->size,
-                                                        &d.width, &d.height, &d.channels, SOIL_LOAD_RGB);
+    unsigned char* pixels =
+        SOIL_load_image_from_memory(static_cast<const unsigned char*>(blob->data), (int)blob->size,
+                                    &d.width, &d.height, &d.channels, SOIL_LOAD_RGB);
     if (!pixels) return d;
     d.rgb.assign(pixels, pixels + (size_t)d.width * d.height * 3);
     SOIL_free_image_data(pixels);
@@ -82,7 +113,8 @@ JpegFrame ReadJpegFrame(const unsigned char* p, uint32_t size) {
     while (i + 4 <= size && p[i] == 0xFF) {
         int marker = p[i + 1];
         uint32_t length = (uint32_t)p[i + 2] << 8 | p[i + 3];
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC) {
             f.marker = marker;
             if (i + 9 < size) f.components = p[i + 9];
             return f;
@@ -118,7 +150,7 @@ TEST(EmbeddedPictures, SizesStayWithinTheBudget) {
         if (std::string(e.file) == "BlankGlyph.jpg") {
             EXPECT_LE(blob->size, 700u);
         } else if (IsGlyph(e.file)) {
-            EXPECT_GE(blob->size, 700u) << e.file;  // an empty glyph would be as small as the blank
+            EXPECT_GE(blob->size, 700u) << e.file; // an empty glyph would be as small as the blank
             EXPECT_LE(blob->size, 12500u) << e.file;
         }
     }
@@ -139,12 +171,13 @@ TEST(EmbeddedPictures, GlyphsAreOneLightCharacterOnBlackAndTheBlankIsBlack) {
                 lit += d.Max(x, y) > 128;
                 if (x < 4 || y < 4 || x >= d.width - 4 || y >= d.height - 4) border += d.Max(x, y);
             }
-        EXPECT_LT(border, 4 * 190 * 4 * 3) << "the ground at the border is not black";  // average below 3
+        EXPECT_LT(border, 4 * 190 * 4 * 3)
+            << "the ground at the border is not black"; // average below 3
         if (std::string(e.file) == "BlankGlyph.jpg") {
             EXPECT_LT(brightest, 8);
         } else {
             EXPECT_GT(brightest, 200);
-            EXPECT_GT(lit, 150);              // a stroke, not a speck of noise
+            EXPECT_GT(lit, 150); // a stroke, not a speck of noise
             // light strokes on black, not the reverse: the widest letters
             // fill most of the tile, but never half of its pixels
             EXPECT_LT(lit, 190 * 190 / 2);
@@ -182,13 +215,15 @@ InkBox LetterInk(char letter) {
 // one x-height, each centred in its tile.
 TEST(EmbeddedPictures, GlyphsFillTheirTilesLikeATerminalFont) {
     int widest = 0;
-    for (char c = 'a'; c <= 'z'; ++c) widest = std::max(widest, LetterInk(c).Width());
+    for (char c = 'a'; c <= 'z'; ++c)
+        widest = std::max(widest, LetterInk(c).Width());
     EXPECT_GE(widest, 190 * 80 / 100);
     EXPECT_LE(widest, 190 * 90 / 100);
 
     // letters that sit on the baseline and reach up to the x-height only
     std::vector<InkBox> short_;
-    for (char c : std::string("acemnorsuvwxz")) short_.push_back(LetterInk(c));
+    for (char c : std::string("acemnorsuvwxz"))
+        short_.push_back(LetterInk(c));
     for (size_t i = 1; i < short_.size(); ++i) {
         SCOPED_TRACE(std::string("acemnorsuvwxz").substr(i, 1));
         EXPECT_NEAR(short_[i].bottom, short_[0].bottom, 3) << "not on the baseline of the a";
@@ -208,10 +243,10 @@ TEST(EmbeddedPictures, GlyphsFillTheirTilesLikeATerminalFont) {
         EXPECT_NEAR(LetterInk(c).bottom, LetterInk('p').bottom, 3);
     }
     // symmetric characters stand in the middle of their tiles
-    for (const char* file : {"LetterGlyphO.jpg", "LetterGlyphV.jpg", "LetterGlyphW.jpg", "LetterGlyphX.jpg",
-                             "DigitGlyph0.jpg", "DigitGlyph8.jpg", "MarkGlyphPlusSign.jpg",
-                             "MarkGlyphEqualsSign.jpg", "MarkGlyphColon.jpg", "MarkGlyphAsterisk.jpg",
-                             "NumberSignGlyph.jpg"}) {
+    for (const char* file :
+         {"LetterGlyphO.jpg", "LetterGlyphV.jpg", "LetterGlyphW.jpg", "LetterGlyphX.jpg",
+          "DigitGlyph0.jpg", "DigitGlyph8.jpg", "MarkGlyphPlusSign.jpg", "MarkGlyphEqualsSign.jpg",
+          "MarkGlyphColon.jpg", "MarkGlyphAsterisk.jpg", "NumberSignGlyph.jpg"}) {
         SCOPED_TRACE(file);
         EXPECT_NEAR(FindInk(Decode(file)).Centre(), 94.5, 4);
     }
@@ -226,26 +261,33 @@ void ExpectTilesSeamlessly(const char* file) {
     auto columnStep = [&](int a, int b) {
         double sum = 0;
         for (int y = 0; y < d.height; ++y)
-            for (int k = 0; k < 3; ++k) sum += std::abs(d.At(a, y, k) - d.At(b, y, k));
+            for (int k = 0; k < 3; ++k)
+                sum += std::abs(d.At(a, y, k) - d.At(b, y, k));
         return sum / (d.height * 3);
     };
     auto rowStep = [&](int a, int b) {
         double sum = 0;
         for (int x = 0; x < d.width; ++x)
-            for (int k = 0; k < 3; ++k) sum += std::abs(d.At(x, a, k) - d.At(x, b, k));
+            for (int k = 0; k < 3; ++k)
+                sum += std::abs(d.At(x, a, k) - d.At(x, b, k));
         return sum / (d.width * 3);
     };
     double inside = 0, across = 0;
-    for (int x = 1; x < d.width; ++x) inside += columnStep(x - 1, x);
+    for (int x = 1; x < d.width; ++x)
+        inside += columnStep(x - 1, x);
     inside /= d.width - 1;
-    EXPECT_LT(columnStep(d.width - 1, 0), inside * 1.6 + 1.0) << "seam where the picture repeats sideways";
-    for (int y = 1; y < d.height; ++y) across += rowStep(y - 1, y);
+    EXPECT_LT(columnStep(d.width - 1, 0), inside * 1.6 + 1.0)
+        << "seam where the picture repeats sideways";
+    for (int y = 1; y < d.height; ++y)
+        across += rowStep(y - 1, y);
     across /= d.height - 1;
-    EXPECT_LT(rowStep(d.height - 1, 0), across * 1.6 + 1.0) << "seam where the picture repeats lengthways";
+    EXPECT_LT(rowStep(d.height - 1, 0), across * 1.6 + 1.0)
+        << "seam where the picture repeats lengthways";
 }
 
 TEST(EmbeddedPictures, TunnelPanelsTileWithoutSeams) {
-    for (const char* file : {"Road.jpg", "WallLight.jpg", "RoadEdge.jpg"}) ExpectTilesSeamlessly(file);
+    for (const char* file : {"Road.jpg", "WallLight.jpg", "RoadEdge.jpg"})
+        ExpectTilesSeamlessly(file);
 }
 
 // The aerial pictures show one place at several scales: each closer picture,
@@ -274,12 +316,14 @@ double CorrelationOfCloserView(const AerialView& wide, const AerialView& close) 
             int sy0 = j * small.height / ch, sy1 = std::max(sy0 + 1, (j + 1) * small.height / ch);
             double sum = 0;
             for (int y = sy0; y < sy1; ++y)
-                for (int x = sx0; x < sx1; ++x) sum += small.Luma(x, y);
+                for (int x = sx0; x < sx1; ++x)
+                    sum += small.Luma(x, y);
             a.push_back(big.Luma(x0 + i, y0 + j));
             b.push_back(sum / ((sx1 - sx0) * (sy1 - sy0)));
         }
     double ma = 0, mb = 0;
-    for (size_t k = 0; k < a.size(); ++k) ma += a[k], mb += b[k];
+    for (size_t k = 0; k < a.size(); ++k)
+        ma += a[k], mb += b[k];
     ma /= a.size(), mb /= b.size();
     double sab = 0, saa = 0, sbb = 0;
     for (size_t k = 0; k < a.size(); ++k) {
@@ -291,8 +335,9 @@ double CorrelationOfCloserView(const AerialView& wide, const AerialView& close) 
 }
 
 TEST(EmbeddedPictures, AerialViewsShowOnePlaceAtEveryScale) {
-    const AerialView region{"AerialRegion.jpg", 14000, 0, 200}, city{"AerialCity.jpg", 6000, -150, 0},
-        district{"AerialDistrict.jpg", 2400, 0, 0}, streets{"AerialStreets.jpg", 800, 0, 120};
+    const AerialView region{"AerialRegion.jpg", 14000, 0, 200},
+        city{"AerialCity.jpg", 6000, -150, 0}, district{"AerialDistrict.jpg", 2400, 0, 0},
+        streets{"AerialStreets.jpg", 800, 0, 120};
     const struct {
         AerialView wide, close;
     } pairs[] = {{region, city}, {region, district}, {city, district}, {district, streets}};
@@ -313,7 +358,8 @@ TEST(EmbeddedPictures, SmokeIsASoftPuffThatFadesOutBeforeTheBorder) {
         for (int x = 0; x < d.width; ++x) {
             int v = d.Max(x, y);
             brightest = std::max(brightest, v);
-            if (x < 8 || y < 8 || x >= d.width - 8 || y >= d.height - 8) border = std::max(border, v);
+            if (x < 8 || y < 8 || x >= d.width - 8 || y >= d.height - 8)
+                border = std::max(border, v);
             if (x > 0) step = std::max(step, std::abs(v - d.Max(x - 1, y)));
             if (y > 0) step = std::max(step, std::abs(v - d.Max(x, y - 1)));
             lit += v > 40;
@@ -371,4 +417,4 @@ TEST(EmbeddedBlobs, TheModuleImageIsTheModuleFileOrEmpty) {
     }
 }
 
-}  // namespace
+} // namespace

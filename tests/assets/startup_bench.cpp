@@ -25,7 +25,7 @@ void StopAtFirstSwap(DeviceContext deviceContext) {
     _exit(0);
 }
 
-}  // namespace
+} // namespace
 
 int main() {
     SetSwapHook(StopAtFirstSwap);

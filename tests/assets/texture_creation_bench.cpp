@@ -20,8 +20,10 @@ namespace {
 
 std::vector<const SceneTexture*> AllPictures() {
     std::vector<const SceneTexture*> all;
-    for (const SceneTexture& e : SceneTextureTable) all.push_back(&e);
-    for (const SceneTexture& e : GlyphTextureTable) all.push_back(&e);
+    for (const SceneTexture& e : SceneTextureTable)
+        all.push_back(&e);
+    for (const SceneTexture& e : GlyphTextureTable)
+        all.push_back(&e);
     return all;
 }
 
@@ -30,14 +32,16 @@ void Decode(benchmark::State& state) {
     for (auto _ : state) {
         for (const SceneTexture* p : pictures) {
             int w, h, c;
-            unsigned char* pixels = SOIL_load_image_from_memory(p->bytes, (int)p->length, &w, &h, &c, SOIL_LOAD_AUTO);
+            unsigned char* pixels =
+                SOIL_load_image_from_memory(p->bytes, (int)p->length, &w, &h, &c, SOIL_LOAD_AUTO);
             benchmark::DoNotOptimize(pixels);
             SOIL_free_image_data(pixels);
         }
     }
 }
 
-void CreateAll(benchmark::State& state, unsigned int flags, std::vector<const SceneTexture*> pictures = AllPictures()) {
+void CreateAll(benchmark::State& state, unsigned int flags,
+               std::vector<const SceneTexture*> pictures = AllPictures()) {
     if (!OpenTestGlContext()) {
         state.SkipWithError(TestGlContextError().c_str());
         return;
@@ -45,8 +49,9 @@ void CreateAll(benchmark::State& state, unsigned int flags, std::vector<const Sc
     std::vector<GLuint> made(pictures.size());
     for (auto _ : state) {
         for (size_t i = 0; i < pictures.size(); ++i)
-            made[i] = SOIL_load_OGL_texture_from_memory(pictures[i]->bytes, (int)pictures[i]->length, SOIL_LOAD_AUTO,
-                                                        SOIL_CREATE_NEW_ID, flags);
+            made[i] =
+                SOIL_load_OGL_texture_from_memory(pictures[i]->bytes, (int)pictures[i]->length,
+                                                  SOIL_LOAD_AUTO, SOIL_CREATE_NEW_ID, flags);
         glFinish();
         state.PauseTiming();
         glDeleteTextures((GLsizei)made.size(), made.data());
@@ -55,7 +60,9 @@ void CreateAll(benchmark::State& state, unsigned int flags, std::vector<const Sc
     }
 }
 
-void DecodeUpload(benchmark::State& state) { CreateAll(state, 0); }
+void DecodeUpload(benchmark::State& state) {
+    CreateAll(state, 0);
+}
 void DecodeUploadFlipPowerOfTwo(benchmark::State& state) {
     CreateAll(state, SOIL_FLAG_INVERT_Y | SOIL_FLAG_POWER_OF_TWO);
 }
@@ -71,12 +78,14 @@ void DecodeUploadFlipPowerOfTwoMipmapsDxt(benchmark::State& state) {
 const unsigned int DemoFlags = SOIL_FLAG_INVERT_Y | SOIL_FLAG_MIPMAPS | SOIL_FLAG_COMPRESS_TO_DXT;
 void AerialFour(benchmark::State& state) {
     std::vector<const SceneTexture*> aerial;
-    for (int i = 6; i < 10; ++i) aerial.push_back(&SceneTextureTable[i]);
+    for (int i = 6; i < 10; ++i)
+        aerial.push_back(&SceneTextureTable[i]);
     CreateAll(state, DemoFlags, aerial);
 }
 void FontGroup(benchmark::State& state) {
     std::vector<const SceneTexture*> font;
-    for (const SceneTexture& e : GlyphTextureTable) font.push_back(&e);
+    for (const SceneTexture& e : GlyphTextureTable)
+        font.push_back(&e);
     CreateAll(state, DemoFlags, font);
 }
 
@@ -91,8 +100,10 @@ void SceneAndGlyphGroups(benchmark::State& state) {
         LoadGlyphTextures();
         glFinish();
         state.PauseTiming();
-        for (const SceneTexture& e : SceneTextureTable) glDeleteTextures(1, e.texture);
-        for (const SceneTexture& e : GlyphTextureTable) glDeleteTextures(1, e.texture);
+        for (const SceneTexture& e : SceneTextureTable)
+            glDeleteTextures(1, e.texture);
+        for (const SceneTexture& e : GlyphTextureTable)
+            glDeleteTextures(1, e.texture);
         glFinish();
         state.ResumeTiming();
     }
@@ -100,13 +111,25 @@ void SceneAndGlyphGroups(benchmark::State& state) {
 
 BENCHMARK(Decode)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(DecodeUpload)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(DecodeUploadFlipPowerOfTwo)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(DecodeUploadFlipPowerOfTwoMipmaps)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(DecodeUploadFlipPowerOfTwoMipmapsDxt)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(DecodeUploadFlipPowerOfTwo)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(DecodeUploadFlipPowerOfTwoMipmaps)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(DecodeUploadFlipPowerOfTwoMipmapsDxt)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 BENCHMARK(AerialFour)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(FontGroup)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(SceneAndGlyphGroups)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(SceneAndGlyphGroups)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

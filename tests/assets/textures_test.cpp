@@ -20,7 +20,7 @@ namespace {
 GLint BoundAfterGlyphs = 0;
 
 class StartedTextures : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(OpenTestGlContext()) << TestGlContextError();
         // the scene and glyph groups as start-up makes them, then the render
@@ -79,7 +79,8 @@ TEST_F(StartedTextures, TunnelPanelsAndTheNumberSignRepeatOthersClamp) {
             if (c.repeats) {
                 EXPECT_EQ(mode, GL_REPEAT) << c.name;
             } else {
-                EXPECT_TRUE(mode == GL_CLAMP || mode == GL_CLAMP_TO_EDGE) << c.name << " wraps with " << mode;
+                EXPECT_TRUE(mode == GL_CLAMP || mode == GL_CLAMP_TO_EDGE)
+                    << c.name << " wraps with " << mode;
             }
         }
     }
@@ -158,14 +159,15 @@ uint32_t DrawQuadWith(TextureId texture, float r, float g, float b) {
     glClear(GL_COLOR_BUFFER_BIT);
     DrawMiddleQuad(texture, r, g, b);
     TestFrame frame = ReadTestFrame();
-    return TestFramePixel(frame, TestFrameWidth / 2, TestFrameHeight / 2) >> 8;  // 0xRRGGBB
+    return TestFramePixel(frame, TestFrameWidth / 2, TestFrameHeight / 2) >> 8; // 0xRRGGBB
 }
 
 TEST_F(StartedTextures, BytesThatDoNotDecodeGiveTextureZeroAndAPlainQuad) {
     const ResourceEntry* real = FindEmbeddedBlob("GlowBall.jpg");
     ASSERT_NE(real, nullptr);
     std::vector<unsigned char> garbage(4096);
-    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = (unsigned char)(i * 37 + 11);
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = (unsigned char)(i * 37 + 11);
     std::vector<unsigned char> headerOnly(static_cast<const unsigned char*>(real->data),
                                           static_cast<const unsigned char*>(real->data) + 20);
     struct Case {
@@ -181,7 +183,8 @@ TEST_F(StartedTextures, BytesThatDoNotDecodeGiveTextureZeroAndAPlainQuad) {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         TextureId texture = CreateTextureFromMemory(c.bytes, c.length);
-        std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
+        std::string out = testing::internal::GetCapturedStdout(),
+                    err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(texture, 0u) << c.what;
         EXPECT_EQ(out, "") << c.what;
         EXPECT_EQ(err, "") << c.what;
@@ -223,14 +226,16 @@ TEST_F(StartedTextures, RickshawCutOutKeepsTheSceneAroundTheRickshaw) {
     };
     for (Spot outside : {Spot{"top left corner", 6, 6}, Spot{"between the wheels", 138, 340},
                          Spot{"beside the hood", 10, 120}, Spot{"beside a wheel", 268, 320}})
-        EXPECT_TRUE(near(at(outside.x, outside.y), scene)) << outside.what << ": " << std::hex << at(outside.x, outside.y);
+        EXPECT_TRUE(near(at(outside.x, outside.y), scene))
+            << outside.what << ": " << std::hex << at(outside.x, outside.y);
     for (Spot inside : {Spot{"hood", 138, 50}, Spot{"left tyre", 52, 330}, Spot{"body", 60, 275}}) {
         uint32_t p = at(inside.x, inside.y);
         EXPECT_FALSE(near(p, scene)) << inside.what;
-        EXPECT_LT((int)(p & 255), 0x70) << inside.what << " lets the blue scene through: " << std::hex << p;
+        EXPECT_LT((int)(p & 255), 0x70)
+            << inside.what << " lets the blue scene through: " << std::hex << p;
     }
     uint32_t plate = at(138, 262);
-    EXPECT_GT((int)((plate >> 16) & 255), 200) << std::hex << plate;  // the light number plate
+    EXPECT_GT((int)((plate >> 16) & 255), 200) << std::hex << plate; // the light number plate
 }
 
-}  // namespace
+} // namespace

@@ -10,9 +10,10 @@
 TEST(Random, GivesThePortableSequenceFromSeedOne) {
     SeedRandom(1);
     std::vector<int> first;
-    for (int i = 0; i < 10; ++i) first.push_back(NextRandom());
-    EXPECT_EQ(first, (std::vector<int>{16838, 5758, 10113, 17515, 31051, 5627, 23010, 7419, 16212,
-                                       4086}));
+    for (int i = 0; i < 10; ++i)
+        first.push_back(NextRandom());
+    EXPECT_EQ(first,
+              (std::vector<int>{16838, 5758, 10113, 17515, 31051, 5627, 23010, 7419, 16212, 4086}));
 }
 
 TEST(Random, StaysInRangeAndStartsOverOnTheSameSeed) {
@@ -25,5 +26,6 @@ TEST(Random, StaysInRangeAndStartsOverOnTheSameSeed) {
         if (i < 50) run.push_back(r);
     }
     SeedRandom(12345);
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(NextRandom(), run[i]) << i;
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(NextRandom(), run[i]) << i;
 }

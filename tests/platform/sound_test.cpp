@@ -34,7 +34,8 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     if (!file) return bytes;
     uint8_t chunk[8192];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
     std::fclose(file);
     return bytes;
 }
@@ -74,7 +75,9 @@ TEST(SoundDevice, DiskDriverPlaysTheBufferInAnEndlessLoopAndCountsIt) {
     // counts from the first byte of the buffer.
     std::vector<uint8_t> out = ReadWholeFile(path);
     size_t lead = 0;
-    while (lead + 4 <= out.size() && out[lead] == 0 && out[lead + 1] == 0 && out[lead + 2] == 0 && out[lead + 3] == 0) lead += 4;
+    while (lead + 4 <= out.size() && out[lead] == 0 && out[lead + 1] == 0 && out[lead + 2] == 0 &&
+           out[lead + 3] == 0)
+        lead += 4;
     out.erase(out.begin(), out.begin() + lead);
     ASSERT_GE(out.size(), played) << "the cursor counted bytes that never reached the output";
     size_t firstMismatch = out.size();
@@ -84,7 +87,8 @@ TEST(SoundDevice, DiskDriverPlaysTheBufferInAnEndlessLoopAndCountsIt) {
             break;
         }
     }
-    EXPECT_EQ(firstMismatch, out.size()) << "output differs from the looped buffer at byte " << firstMismatch;
+    EXPECT_EQ(firstMismatch, out.size())
+        << "output differs from the looped buffer at byte " << firstMismatch;
     // Whatever went out after the cursor was last read, before the reset,
     // still continues the loop or is silence; never anything else.
     for (size_t i = played; i < out.size(); ++i) {
@@ -131,4 +135,4 @@ TEST(SoundDevice, RefusesWhatItCannotPlay) {
     CloseSoundDevice(nullptr);
 }
 
-}  // namespace
+} // namespace

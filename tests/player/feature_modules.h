@@ -92,8 +92,7 @@ inline XmModule OnePointEnvelopeModule() {
 
 // A note with an effect on row 0, the effect held on every later row with
 // the parameter held.
-inline XmModule HeldEffectModule(uint16_t rows, uint8_t effect, uint8_t parameter,
-                                 uint8_t held) {
+inline XmModule HeldEffectModule(uint16_t rows, uint8_t effect, uint8_t parameter, uint8_t held) {
     XmModule m = SineModule(rows);
     XmCellAt(m, 0, 0, 0) = {49, 1, 0, effect, parameter};
     for (uint16_t r = 1; r < rows; ++r)

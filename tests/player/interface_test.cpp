@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr uint32_t BlockSamples = 2048;  // one 1024-frame stereo block
+constexpr uint32_t BlockSamples = 2048; // one 1024-frame stereo block
 constexpr uint32_t BlockBytes = 4096;
 
 // --- the virtual device -----------------------------------------------------
@@ -46,10 +46,13 @@ struct VirtualDevice {
 };
 VirtualDevice Virtual;
 
-SoundDevice* AsDevice() { return reinterpret_cast<SoundDevice*>(&Virtual); }
+SoundDevice* AsDevice() {
+    return reinterpret_cast<SoundDevice*>(&Virtual);
+}
 
 SoundDevice* VirtualOpen(const SoundFormat* format) {
-    if (format->framesPerSecond != 48000 || format->channels != 2 || format->bitsPerSample != 16) return nullptr;
+    if (format->framesPerSecond != 48000 || format->channels != 2 || format->bitsPerSample != 16)
+        return nullptr;
     Virtual.opens++;
     return AsDevice();
 }
@@ -69,10 +72,15 @@ void VirtualReset(SoundDevice*) {
     Virtual.data = nullptr;
     Virtual.cursor = 0;
 }
-void VirtualClose(SoundDevice*) { Virtual.closes++; }
-int VirtualSilent(SoundDevice*) { return 0; }
+void VirtualClose(SoundDevice*) {
+    Virtual.closes++;
+}
+int VirtualSilent(SoundDevice*) {
+    return 0;
+}
 
-const SoundBackend VirtualBackend = {VirtualOpen, VirtualPlay, VirtualPosition, VirtualReset, VirtualClose, VirtualSilent};
+const SoundBackend VirtualBackend = {VirtualOpen,  VirtualPlay,  VirtualPosition,
+                                     VirtualReset, VirtualClose, VirtualSilent};
 
 bool WaitUntil(bool (*done)(), int milliseconds = 5000) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -86,7 +94,9 @@ bool WaitUntil(bool (*done)(), int milliseconds = 5000) {
 uint32_t CallsAtAdvance;
 // Also done when the device was reset: a one-time song ended and the thread
 // is gone.
-bool RefilledSinceAdvance() { return Virtual.positionCalls.load() >= CallsAtAdvance + 2 || !Virtual.data.load(); }
+bool RefilledSinceAdvance() {
+    return Virtual.positionCalls.load() >= CallsAtAdvance + 2 || !Virtual.data.load();
+}
 
 // Plays the block under the cursor into heard, moves the cursor on by one
 // block and waits until the output thread has seen the move and refilled.
@@ -123,7 +133,8 @@ class PlayerInterface : public testing::Test {
 // silence.
 XmInstrument SquareInstrument() {
     XmSample sample;
-    for (int i = 0; i < 64; ++i) sample.data.push_back(i < 32 ? 100 : -100);
+    for (int i = 0; i < 64; ++i)
+        sample.data.push_back(i < 32 ? 100 : -100);
     sample.loopType = 1;
     sample.loopStart = 0;
     sample.loopLength = 64;
@@ -181,7 +192,7 @@ bool IsSilent(const int16_t* samples, size_t count) {
 TEST_F(PlayerInterface, RightAfterStartThePositionIsThatAtTheEndOfBlockZero) {
     struct Case {
         uint16_t speed, bpm;
-        uint32_t expected;  // position at the end of the first block
+        uint32_t expected; // position at the end of the first block
     };
     // 5760 frames per row: still row 0. Speed 1 at BPM 255 is 470 frames per
     // row, so the first block ends in row 2; reading the newest block mixed
@@ -199,7 +210,7 @@ TEST_F(PlayerInterface, RightAfterStartThePositionIsThatAtTheEndOfBlockZero) {
 }
 
 TEST_F(PlayerInterface, TheHeardAudioIsTheOfflineSongAndThePositionIsItsBlocksPosition) {
-    std::vector<uint8_t> image = MakeSong(3, 8, 2, 125);  // 1920 frames per row
+    std::vector<uint8_t> image = MakeSong(3, 8, 2, 125); // 1920 frames per row
     OfflineSong reference = RenderOffline(image, 60);
     ASSERT_EQ(reference.positions.size(), 60u);
     ASSERT_NE(PlayModule(image.data(), image.size(), SourceMemory), 0);
@@ -217,7 +228,8 @@ TEST_F(PlayerInterface, TheHeardAudioIsTheOfflineSongAndThePositionIsItsBlocksPo
 TEST_F(PlayerInterface, AfterStopEverythingReadsIdle) {
     std::vector<uint8_t> image = MakeSong(2, 8, 1, 125);
     ASSERT_NE(PlayModule(image.data(), image.size(), SourceMemory), 0);
-    for (int i = 0; i < 20; ++i) ASSERT_TRUE(HearBlock(nullptr));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(HearBlock(nullptr));
     ASSERT_NE(GetMusicPosition(), 0u);
     StopModule();
     EXPECT_EQ(GetMusicPosition(), 0u);
@@ -236,7 +248,8 @@ TEST_F(PlayerInterface, AfterStopEverythingReadsIdle) {
 TEST_F(PlayerInterface, VolumeStepsFollowTheTwoDecibelTable) {
     for (uint32_t step = 1; step <= 25; ++step) {
         SetOutputVolume(step);
-        uint32_t expected = static_cast<uint32_t>(std::lround(32768.0 * std::pow(10.0, (step - 25.0) / 10.0)));
+        uint32_t expected =
+            static_cast<uint32_t>(std::lround(32768.0 * std::pow(10.0, (step - 25.0) / 10.0)));
         EXPECT_EQ(DefaultPlayer.outputVolume.load(), expected) << "step " << step;
     }
     SetOutputVolume(30);
@@ -257,11 +270,13 @@ TEST_F(PlayerInterface, AVolumeChangeActsOnTheBlocksMixedAfterIt) {
     std::vector<uint8_t> image = MakeSong(1, 64, 6, 125);
     OfflineSong reference = RenderOffline(image, 40);
     ASSERT_NE(PlayModule(image.data(), image.size(), SourceMemory), 0);
-    SetOutputVolume(22);  // 16423: half the amplitude
+    SetOutputVolume(22); // 16423: half the amplitude
     std::vector<int16_t> heard;
-    for (int n = 0; n < 34; ++n) ASSERT_TRUE(HearBlock(&heard));
+    for (int n = 0; n < 34; ++n)
+        ASSERT_TRUE(HearBlock(&heard));
     // Blocks 0..15 were mixed before the change; block 16 on after it.
-    EXPECT_TRUE(std::equal(heard.begin(), heard.begin() + 16 * BlockSamples, reference.samples.begin()));
+    EXPECT_TRUE(
+        std::equal(heard.begin(), heard.begin() + 16 * BlockSamples, reference.samples.begin()));
     for (size_t i = 16 * BlockSamples; i < heard.size(); ++i) {
         int expected = static_cast<int>(std::abs(reference.samples[i]) * 16423 / 32768);
         if (std::abs(heard[i]) != expected) {
@@ -278,22 +293,26 @@ TEST_F(PlayerInterface, StartPausedPlaysSilenceAndTheSongStartsAboutOneBufferAft
     EXPECT_EQ(GetMusicPosition(), 0u);
     EXPECT_EQ(GetPlayTime(), 0u) << "nothing of the song is mixed while paused";
     std::vector<int16_t> heard;
-    for (int n = 0; n < 21; ++n) ASSERT_TRUE(HearBlock(&heard));
+    for (int n = 0; n < 21; ++n)
+        ASSERT_TRUE(HearBlock(&heard));
     EXPECT_TRUE(IsSilent(heard.data(), heard.size()));
     EXPECT_EQ(GetMusicPosition(), 0u) << "the position stands still while paused";
 
     ResumeModule();
     heard.clear();
-    for (int n = 0; n < 20; ++n) ASSERT_TRUE(HearBlock(&heard));
+    for (int n = 0; n < 20; ++n)
+        ASSERT_TRUE(HearBlock(&heard));
     size_t first = 0;
-    while (first < heard.size() && heard[first] == 0) ++first;
+    while (first < heard.size() && heard[first] == 0)
+        ++first;
     ASSERT_LT(first, heard.size()) << "the song never started";
     // The whole buffer of silence mixed before the resume plays out first.
     EXPECT_EQ(first / BlockSamples, 16u);
     // From there on it is the song from its start, untouched by the pause.
     size_t start = (first / BlockSamples) * BlockSamples;
     size_t count = std::min(heard.size() - start, reference.samples.size());
-    EXPECT_TRUE(std::equal(heard.begin() + start, heard.begin() + start + count, reference.samples.begin()));
+    EXPECT_TRUE(std::equal(heard.begin() + start, heard.begin() + start + count,
+                           reference.samples.begin()));
 }
 
 TEST_F(PlayerInterface, APlayOnceSongThatEndsWithinTheFirstBufferFailsToStart) {
@@ -303,12 +322,16 @@ TEST_F(PlayerInterface, APlayOnceSongThatEndsWithinTheFirstBufferFailsToStart) {
     EXPECT_EQ(GetMusicPosition(), 0u);
     EXPECT_STREQ(GetModuleTitle(), "");
     EXPECT_EQ(GetPlayTime(), 0u);
-    EXPECT_EQ(Virtual.opens.load(), Virtual.closes.load()) << "a failed start must leave no device open";
+    EXPECT_EQ(Virtual.opens.load(), Virtual.closes.load())
+        << "a failed start must leave no device open";
     // The same song loops happily without PlayOnce.
     EXPECT_NE(PlayModule(shortSong.data(), shortSong.size(), SourceMemory), 0);
 }
 
-bool TornDown() { return GetMusicPosition() == 0 && GetPlayTime() == 0 && Virtual.closes.load() == Virtual.opens.load(); }
+bool TornDown() {
+    return GetMusicPosition() == 0 && GetPlayTime() == 0 &&
+           Virtual.closes.load() == Virtual.opens.load();
+}
 
 TEST_F(PlayerInterface, APlayOnceSongTearsItselfDownAtItsEnd) {
     // 2 orders x 8 rows x 1920 frames: 30 blocks of song.
@@ -325,15 +348,16 @@ TEST_F(PlayerInterface, APlayOnceSongTearsItselfDownAtItsEnd) {
     EXPECT_LE(blocks, 16);
     // The device is reset first; the rest of the teardown follows on the
     // output thread.
-    EXPECT_TRUE(WaitUntil(TornDown)) << "position " << GetMusicPosition() << ", play time " << GetPlayTime();
+    EXPECT_TRUE(WaitUntil(TornDown))
+        << "position " << GetMusicPosition() << ", play time " << GetPlayTime();
     EXPECT_EQ(Virtual.closes.load(), closesBefore + 1);
     EXPECT_STREQ(GetModuleTitle(), "");
-    StopModule();  // waits for the thread that ended itself
+    StopModule(); // waits for the thread that ended itself
     EXPECT_EQ(Virtual.closes.load(), closesBefore + 1) << "closed twice";
 }
 
 TEST_F(PlayerInterface, JumpToOrderContinuesAtRowZeroOfThatOrder) {
-    std::vector<uint8_t> image = MakeSong(4, 32, 3, 125);  // 2880 frames per row
+    std::vector<uint8_t> image = MakeSong(4, 32, 3, 125); // 2880 frames per row
     struct Case {
         uint32_t argument, order;
     };
@@ -341,7 +365,8 @@ TEST_F(PlayerInterface, JumpToOrderContinuesAtRowZeroOfThatOrder) {
     const Case cases[] = {{2, 2}, {0x10003, 3}, {4, 0}, {1000, 0}};
     for (const Case& c : cases) {
         ASSERT_NE(PlayModule(image.data(), image.size(), SourceMemory), 0);
-        for (int n = 0; n < 20; ++n) ASSERT_TRUE(HearBlock(nullptr));  // well into order 0
+        for (int n = 0; n < 20; ++n)
+            ASSERT_TRUE(HearBlock(nullptr)); // well into order 0
         uint32_t before = GetMusicPosition();
         ASSERT_EQ(before >> 16, 0u);
         ASSERT_GT(before & 0xFFFF, 5u);
@@ -367,11 +392,14 @@ TEST_F(PlayerInterface, PauseHoldsTheSongAndResumeContinuesWhereItStopped) {
     OfflineSong reference = RenderOffline(image, 60);
     ASSERT_NE(PlayModule(image.data(), image.size(), SourceMemory), 0);
     std::vector<int16_t> heard;
-    for (int n = 0; n < 4; ++n) ASSERT_TRUE(HearBlock(&heard));
+    for (int n = 0; n < 4; ++n)
+        ASSERT_TRUE(HearBlock(&heard));
     PauseModule();
-    for (int n = 0; n < 40; ++n) ASSERT_TRUE(HearBlock(&heard));
+    for (int n = 0; n < 40; ++n)
+        ASSERT_TRUE(HearBlock(&heard));
     ResumeModule();
-    for (int n = 0; n < 40; ++n) ASSERT_TRUE(HearBlock(&heard));
+    for (int n = 0; n < 40; ++n)
+        ASSERT_TRUE(HearBlock(&heard));
     // Without the silence, what was heard is the song without a gap or a
     // repeat: the pause neither lost nor doubled any of it.
     std::vector<int16_t> song;
@@ -380,7 +408,8 @@ TEST_F(PlayerInterface, PauseHoldsTheSongAndResumeContinuesWhereItStopped) {
         if (!IsSilent(block, BlockSamples)) song.insert(song.end(), block, block + BlockSamples);
     }
     ASSERT_GE(song.size(), 40u * BlockSamples);
-    EXPECT_TRUE(std::equal(song.begin(), song.begin() + 40 * BlockSamples, reference.samples.begin()));
+    EXPECT_TRUE(
+        std::equal(song.begin(), song.begin() + 40 * BlockSamples, reference.samples.begin()));
 }
 
 // The read index stands still while paused blocks are mixed, so afterwards it
@@ -393,11 +422,14 @@ TEST_F(PlayerInterface, AfterAPauseOfKBlocksThePositionRunsAheadBySixteenMinusK)
     for (int k : {1, 5, 12}) {
         ASSERT_NE(PlayModule(image.data(), image.size(), SourceMemory), 0);
         std::vector<int16_t> heard;
-        for (int n = 0; n < 3; ++n) ASSERT_TRUE(HearBlock(&heard));
+        for (int n = 0; n < 3; ++n)
+            ASSERT_TRUE(HearBlock(&heard));
         PauseModule();
-        for (int n = 0; n < k; ++n) ASSERT_TRUE(HearBlock(&heard));
+        for (int n = 0; n < k; ++n)
+            ASSERT_TRUE(HearBlock(&heard));
         ResumeModule();
-        for (int n = 0; n < 40; ++n) ASSERT_TRUE(HearBlock(&heard));
+        for (int n = 0; n < 40; ++n)
+            ASSERT_TRUE(HearBlock(&heard));
         size_t songBlocks = 0;
         for (size_t b = 0; b < heard.size() / BlockSamples; ++b)
             songBlocks += !IsSilent(heard.data() + b * BlockSamples, BlockSamples);
@@ -444,7 +476,7 @@ TEST_F(PlayerInterface, EverySourceKindPlays) {
         {image.data(), image.size(), SourceMemory},
         {path.c_str(), 0, SourceFile},
         {"song.xm", 0, 0},
-        {"song.xm", 0, PlayOnce | 32 | 64},  // unknown bits are ignored
+        {"song.xm", 0, PlayOnce | 32 | 64}, // unknown bits are ignored
     };
     for (const Case& c : cases) {
         EXPECT_NE(PlayModule(c.source, c.size, c.flags), 0) << "flags " << c.flags;
@@ -472,7 +504,9 @@ class PlayerOnDummyDriver : public testing::Test {
 };
 
 uint32_t FirstPosition;
-bool PositionMoved() { return GetMusicPosition() != FirstPosition; }
+bool PositionMoved() {
+    return GetMusicPosition() != FirstPosition;
+}
 
 TEST_F(PlayerOnDummyDriver, ThePublishedPositionAdvancesInRealTime) {
     // 960 frames (20 ms) per row, 16 orders of 16 rows: 5.12 s, longer than
@@ -488,7 +522,10 @@ TEST_F(PlayerOnDummyDriver, ThePublishedPositionAdvancesInRealTime) {
     // 200 ms are 10 rows of 20 ms; the position must not race ahead either.
     auto elapsed = std::chrono::steady_clock::now() - started;
     uint32_t rowsPlayed = (later >> 16) * 16 + (later & 0xFFFF);
-    uint32_t rowsAtMost = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 20) + 3;
+    uint32_t rowsAtMost =
+        static_cast<uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 20) +
+        3;
     EXPECT_GE(rowsPlayed, 8u);
     EXPECT_LE(rowsPlayed, rowsAtMost);
 }
@@ -497,7 +534,7 @@ TEST_F(PlayerOnDummyDriver, ThePublishedPositionAdvancesInRealTime) {
 // while the output thread plays; ThreadSanitizer watches.
 TEST_F(PlayerOnDummyDriver, EveryOperationWhileTheOutputThreadRuns) {
     std::vector<uint8_t> looping = MakeSong(4, 16, 1, 255);
-    std::vector<uint8_t> once = MakeSong(2, 32, 1, 200);  // ends by itself after about 0.4 s
+    std::vector<uint8_t> once = MakeSong(2, 32, 1, 200); // ends by itself after about 0.4 s
     // What the main thread reads while the thread plays: some position past
     // the start and some sound must show up, and the title is always the
     // module's name or, once a one-time song has ended, empty.
@@ -526,7 +563,7 @@ TEST_F(PlayerOnDummyDriver, EveryOperationWhileTheOutputThreadRuns) {
             SleepMilliseconds(1);
         }
         ResumeModule();
-        if (round % 2) StopModule();  // otherwise the next PlayModule stops it
+        if (round % 2) StopModule(); // otherwise the next PlayModule stops it
     }
     // A one-time song left to end on its own, read all along.
     ASSERT_NE(PlayModule(once.data(), once.size(), SourceMemory | PlayOnce), 0);
@@ -544,4 +581,4 @@ TEST_F(PlayerOnDummyDriver, EveryOperationWhileTheOutputThreadRuns) {
     EXPECT_TRUE(titlesRight);
 }
 
-}  // namespace
+} // namespace

@@ -422,7 +422,8 @@ TEST(Mixer, VectorAndPlainMixingAreBitIdentical) {
     // Full-scale jumps among them: the largest differences the interpolation
     // can meet.
     for (int i = 0; i < 5000; i++)
-        values.push_back(i % 7 == 0 ? int16_t(i % 2 ? 32767 : -32768) : int16_t(random(65536) - 32768));
+        values.push_back(i % 7 == 0 ? int16_t(i % 2 ? 32767 : -32768)
+                                    : int16_t(random(65536) - 32768));
     TestSample forward(values, 100, 3000, ForwardLoop);
     TestSample pingPong(values, 1000, 700, PingPongLoop);
     TestSample once(values, 0, 0, NoLoop);

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int FramesPerRow = 2880;  // speed 3 at BPM 125
+constexpr int FramesPerRow = 2880; // speed 3 at BPM 125
 
 std::atomic<SoundDevice*> OpenedDevice{nullptr};
 
@@ -37,13 +37,19 @@ SoundDevice* WatchOpen(const SoundFormat* format) {
 int Play(SoundDevice* d, const void* data, uint32_t length, int looping) {
     return SystemSoundBackend()->play(d, data, length, looping);
 }
-int Position(SoundDevice* d, uint32_t* bytes) { return SystemSoundBackend()->position(d, bytes); }
-void Reset(SoundDevice* d) { SystemSoundBackend()->reset(d); }
+int Position(SoundDevice* d, uint32_t* bytes) {
+    return SystemSoundBackend()->position(d, bytes);
+}
+void Reset(SoundDevice* d) {
+    SystemSoundBackend()->reset(d);
+}
 void Close(SoundDevice* d) {
     OpenedDevice = nullptr;
     SystemSoundBackend()->close(d);
 }
-int Silent(SoundDevice* d) { return SystemSoundBackend()->silent(d); }
+int Silent(SoundDevice* d) {
+    return SystemSoundBackend()->silent(d);
+}
 const SoundBackend Watching = {WatchOpen, Play, Position, Reset, Close, Silent};
 
 std::vector<uint8_t> ClickSong() {
@@ -56,7 +62,8 @@ std::vector<uint8_t> ClickSong() {
         cell.instrument = 1;
     }
     XmSample click;
-    for (int i = 0; i < 400; ++i) click.data.push_back(i % 20 < 10 ? 120 : -120);
+    for (int i = 0; i < 400; ++i)
+        click.data.push_back(i % 20 < 10 ? 120 : -120);
     module.instruments.push_back(MakeXmInstrument(click));
     return WriteXm(module);
 }
@@ -66,7 +73,7 @@ struct Sample {
     uint32_t position;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
@@ -79,7 +86,8 @@ int main(int argc, char** argv) {
     std::vector<int16_t> song;
     if (!LoadOfflineModule(image.data(), image.size(), SourceMemory)) return 1;
     int16_t block[2048];
-    for (int i = 0; i < static_cast<int>(seconds * 48000 / 1024) + 64 && RenderNextBlock(block); ++i)
+    for (int i = 0; i < static_cast<int>(seconds * 48000 / 1024) + 64 && RenderNextBlock(block);
+         ++i)
         song.insert(song.end(), block, block + 2048);
     UnloadOfflineModule();
 
@@ -107,14 +115,18 @@ int main(int argc, char** argv) {
     if (!f) return 1;
     int16_t chunk[4096];
     size_t n;
-    while ((n = std::fread(chunk, 2, 4096, f)) > 0) file.insert(file.end(), chunk, chunk + n);
+    while ((n = std::fread(chunk, 2, 4096, f)) > 0)
+        file.insert(file.end(), chunk, chunk + n);
     std::fclose(f);
     size_t songFirst = 0, fileFirst = 0;
-    while (songFirst < song.size() && song[songFirst] == 0) ++songFirst;
-    while (fileFirst < file.size() && file[fileFirst] == 0) ++fileFirst;
+    while (songFirst < song.size() && song[songFirst] == 0)
+        ++songFirst;
+    while (fileFirst < file.size() && file[fileFirst] == 0)
+        ++fileFirst;
     long lead = static_cast<long>(fileFirst) - static_cast<long>(songFirst);
     uint32_t lastCursor = samples.back().cursorFrames;
-    size_t compared = std::min<size_t>(file.size() - lead, std::min<size_t>(song.size(), lastCursor * 2));
+    size_t compared =
+        std::min<size_t>(file.size() - lead, std::min<size_t>(song.size(), lastCursor * 2));
     size_t mismatch = compared;
     for (size_t i = 0; i < compared; ++i) {
         if (file[lead + i] != song[i]) {
@@ -122,8 +134,10 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    std::printf("file: %ld frames of silence before the song, %zu frames of the song compared, %s\n", lead / 2,
-                compared / 2, mismatch == compared ? "identical to the offline render" : "DIFFERENT");
+    std::printf(
+        "file: %ld frames of silence before the song, %zu frames of the song compared, %s\n",
+        lead / 2, compared / 2,
+        mismatch == compared ? "identical to the offline render" : "DIFFERENT");
     // Rows are recognisable: a click starts every 2880 frames.
     int onsetsChecked = 0, onsetsOff = 0;
     for (size_t frame = 1; frame < compared / 2; ++frame) {
@@ -134,7 +148,8 @@ int main(int argc, char** argv) {
         // row's first frame plus one.
         if ((frame - 1) % FramesPerRow != 0) ++onsetsOff;
     }
-    std::printf("row onsets found in the file: %d, off the row grid: %d\n", onsetsChecked, onsetsOff);
+    std::printf("row onsets found in the file: %d, off the row grid: %d\n", onsetsChecked,
+                onsetsOff);
 
     // For each sample: the published row starts at row x 2880; the frame heard
     // is the cursor. Ahead: the published row starts after the frame heard.
@@ -147,16 +162,22 @@ int main(int argc, char** argv) {
         long rowEnd = rowStart + FramesPerRow;
         long heard = s.cursorFrames;
         long off = 0;
-        if (rowStart > heard) off = rowStart - heard;      // published ahead of the audio
-        else if (heard >= rowEnd) off = -(heard - rowEnd + 1);  // published behind
+        if (rowStart > heard)
+            off = rowStart - heard; // published ahead of the audio
+        else if (heard >= rowEnd)
+            off = -(heard - rowEnd + 1); // published behind
         offsets.push_back(off);
         maxAhead = std::max(maxAhead, off);
         maxBehind = std::min(maxBehind, off);
     }
-    long outside = std::count_if(offsets.begin(), offsets.end(), [](long o) { return o > 1024 || o < -1024; });
-    std::printf("%zu samples over %.1f s: published row ahead of the heard frame by at most %ld frames (%.1f ms), "
-                "behind by at most %ld frames (%.1f ms); %ld samples off by more than one block (1024 frames)\n",
-                offsets.size(), seconds, maxAhead, maxAhead / 48.0, -maxBehind, -maxBehind / 48.0, outside);
+    long outside =
+        std::count_if(offsets.begin(), offsets.end(), [](long o) { return o > 1024 || o < -1024; });
+    std::printf("%zu samples over %.1f s: published row ahead of the heard frame by at most %ld "
+                "frames (%.1f ms), "
+                "behind by at most %ld frames (%.1f ms); %ld samples off by more than one block "
+                "(1024 frames)\n",
+                offsets.size(), seconds, maxAhead, maxAhead / 48.0, -maxBehind, -maxBehind / 48.0,
+                outside);
     std::remove(path.c_str());
     return 0;
 }

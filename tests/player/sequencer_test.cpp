@@ -226,7 +226,8 @@ TEST(SongOrder, RowsWithoutDataStepThroughWithoutTouchingTheChannels) {
     }
     EXPECT_EQ(rows, (Rows{{1, 0}, {1, 1}, {1, 2}, {2, 0}}));
     StepTick();
-    EXPECT_EQ(DefaultPlayer.song.order, 3); // order 3 plays pattern 0 again, and touches the channel
+    EXPECT_EQ(DefaultPlayer.song.order,
+              3); // order 3 plays pattern 0 again, and touches the channel
     EXPECT_NE(Channel(0).volumeEnvelope.level, before.volumeEnvelope.level);
 }
 

@@ -288,7 +288,8 @@ TEST(TwoWays, GlobalVolumeSlide) {
         EXPECT_EQ(DefaultPlayer.song.GlobalVolume, way == TrackerWay ? 64 : 128);
         for (int i = 1; i < 18; ++i)
             StepTick();
-        EXPECT_EQ(DefaultPlayer.song.GlobalVolume, way == TrackerWay ? 0 : 128 - 10 * 15) << WayName(way);
+        EXPECT_EQ(DefaultPlayer.song.GlobalVolume, way == TrackerWay ? 0 : 128 - 10 * 15)
+            << WayName(way);
     }
 }
 

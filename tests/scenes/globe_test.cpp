@@ -183,21 +183,16 @@ TEST_F(GlobeTest, SpinStepsThroughItsBandsOneTestAfterAnother) {
         float after;
     };
     const Case cases[] = {
-        {0.0f, 0.8f},
-        {45.0f, 45.8f},
-        {89.6f, 91.2f},   // crosses 90: both the first and the second band add
-        {90.0f, 91.6f},   // on the limit: first band, then the second on 90.8
-        {139.6f, 141.2f}, // crosses 140
-        {170.0f, 170.8f},
-        {199.6f, 200.9f}, // crosses 200: 0.8 then 0.5
-        {230.0f, 230.5f},
-        {259.9f, 260.5f}, // crosses 260: 0.5 then 0.1
-        {260.0f, 260.6f}, // on the limit: 0.5 then 0.1
-        {300.0f, 300.1f},
-        {359.9f, 360.0f}, // lands on exactly 360: kept
-        {360.0f, 0.0f},   // 360.1 is above 360: round again
-        {359.95f, 0.0f},
-        {-1.0f, -1.0f},   // below every band (never happens in the show)
+        {0.0f, 0.8f},     {45.0f, 45.8f},
+        {89.6f, 91.2f},                     // crosses 90: both the first and the second band add
+        {90.0f, 91.6f},                     // on the limit: first band, then the second on 90.8
+        {139.6f, 141.2f},                   // crosses 140
+        {170.0f, 170.8f}, {199.6f, 200.9f}, // crosses 200: 0.8 then 0.5
+        {230.0f, 230.5f}, {259.9f, 260.5f}, // crosses 260: 0.5 then 0.1
+        {260.0f, 260.6f},                   // on the limit: 0.5 then 0.1
+        {300.0f, 300.1f}, {359.9f, 360.0f}, // lands on exactly 360: kept
+        {360.0f, 0.0f},                     // 360.1 is above 360: round again
+        {359.95f, 0.0f},  {-1.0f, -1.0f},   // below every band (never happens in the show)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "spin " << c.before);
@@ -223,7 +218,8 @@ TEST_F(GlobeTest, GlobeIsDrawnAndSpunOnlyWhileTheFrameCountIsInRange) {
         float framesBefore;
         bool drawn;
     };
-    const Case cases[] = {{0, true}, {-1, false}, {-0.5f, true}, {199998, true}, {199999, false}, {250000, false}};
+    const Case cases[] = {{0, true},      {-1, false},     {-0.5f, true},
+                          {199998, true}, {199999, false}, {250000, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "frames " << c.framesBefore);
         glClearColor(0, 0, 0, 0);
@@ -248,8 +244,8 @@ TEST_F(GlobeTest, DepthTestAndLightingEndOffBlendingAsFound) {
     for (bool depth : {false, true}) {
         for (bool lighting : {false, true}) {
             for (bool blend : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "depth test " << depth << " lighting " << lighting
-                                                << " blend " << blend);
+                SCOPED_TRACE(testing::Message() << "depth test " << depth << " lighting "
+                                                << lighting << " blend " << blend);
                 depth ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
                 lighting ? glEnable(GL_LIGHTING) : glDisable(GL_LIGHTING);
                 lighting ? glEnable(GL_LIGHT1) : glDisable(GL_LIGHT1);
@@ -304,8 +300,10 @@ TEST_F(GlobeTest, LightFromTheRightGivesABrightSideAndADarkSide) {
     // the left limb turns away.
     double left = 0, right = 0;
     for (int dy = -20; dy <= 20; ++dy) {
-        left += Luminance(TestFramePixel(frame, static_cast<int>(disc.x - 0.9 * disc.radius), 384 + dy));
-        right += Luminance(TestFramePixel(frame, static_cast<int>(disc.x + 0.9 * disc.radius), 384 + dy));
+        left += Luminance(
+            TestFramePixel(frame, static_cast<int>(disc.x - 0.9 * disc.radius), 384 + dy));
+        right += Luminance(
+            TestFramePixel(frame, static_cast<int>(disc.x + 0.9 * disc.radius), 384 + dy));
     }
     EXPECT_GT(right, 5 * left);
     EXPECT_GT(right / 41, 3 * 80.0) << "the bright side is bright";
@@ -324,8 +322,10 @@ TEST_F(GlobeTest, LightFromTheRightGivesABrightSideAndADarkSide) {
     // The dark side is not cut away: only the ambient light, but drawn.
     EXPECT_GT(left / 41, 3 * 4.0);
     // Opaque and round: the disc ends at its radius.
-    EXPECT_EQ(Luminance(TestFramePixel(frame, static_cast<int>(disc.x + 1.15 * disc.radius), 384)), 0);
-    EXPECT_GT(Luminance(TestFramePixel(frame, static_cast<int>(disc.x + 0.9 * disc.radius), 384)), 60);
+    EXPECT_EQ(Luminance(TestFramePixel(frame, static_cast<int>(disc.x + 1.15 * disc.radius), 384)),
+              0);
+    EXPECT_GT(Luminance(TestFramePixel(frame, static_cast<int>(disc.x + 0.9 * disc.radius), 384)),
+              60);
     EarthMapTexture = savedMap;
     glDeleteTextures(1, &grey);
 }
@@ -348,7 +348,8 @@ TEST_F(GlobeTest, MapLiesNorthUpAndUnmirrored) {
     GLuint coordinates = 0;
     glGenTextures(1, &coordinates);
     glBindTexture(GL_TEXTURE_2D, coordinates);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 picture.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     const TextureId savedMap = EarthMapTexture;
@@ -389,8 +390,10 @@ TEST_F(GlobeTest, MapLiesNorthUpAndUnmirrored) {
         // Below the pole t grows upwards (north up) and s grows to the
         // right (east to the right, as on the map), apart from the seam.
         int up = 0, down = 0, east = 0, west = 0;
-        for (int y = static_cast<int>(disc.y - 0.2 * disc.radius); y < disc.y + 0.6 * disc.radius; y += 6)
-            for (int x = static_cast<int>(disc.x - 0.3 * disc.radius); x < disc.x + 0.8 * disc.radius; x += 6) {
+        for (int y = static_cast<int>(disc.y - 0.2 * disc.radius); y < disc.y + 0.6 * disc.radius;
+             y += 6)
+            for (int x = static_cast<int>(disc.x - 0.3 * disc.radius);
+                 x < disc.x + 0.8 * disc.radius; x += 6) {
                 double s = 0, t = 0, sRight = 0, tAbove = 0;
                 if (!read(x, y, &s, &t)) continue;
                 if (read(x, y - 10, &sRight, &tAbove)) (tAbove > t ? up : down)++;

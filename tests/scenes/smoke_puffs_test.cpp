@@ -69,13 +69,14 @@ TEST_F(SmokePuffTest, EveryPuffStepsOneTowardsTheViewerAndStartsOverFromMinusTwo
         float after;
     };
     const Case cases[] = {
-        {-200.0f, -199.0f}, {-150.0f, -149.0f}, {-4.0f, -3.0f},
-        {-3.0f, -200.0f}, // reaches -2: starts over before it is drawn
-        {-2.5f, -200.0f},   {0.0f, -200.0f}, // a puff the reset put at 0
+        {-200.0f, -199.0f}, {-150.0f, -149.0f},
+        {-4.0f, -3.0f},     {-3.0f, -200.0f}, // reaches -2: starts over before it is drawn
+        {-2.5f, -200.0f},   {0.0f, -200.0f},  // a puff the reset put at 0
         {5.0f, -200.0f},    {-250.0f, -249.0f},
     };
     for (int i = 1; i <= 20; ++i) {
-        SmokePuffs[i] = {static_cast<float>(i % 8 - 4), static_cast<float>(i % 5 - 2), cases[i % 8].before};
+        SmokePuffs[i] = {static_cast<float>(i % 8 - 4), static_cast<float>(i % 5 - 2),
+                         cases[i % 8].before};
     }
     DrawSmokePuffs();
     for (int i = 1; i <= 20; ++i) {
@@ -277,8 +278,10 @@ TEST_F(SmokePicturesTest, PuffsAreAddedAndNeverDarkenTheFrame) {
             for (int shift : {24, 16, 8})
                 ASSERT_GE((p >> shift) & 0xFF, (background >> shift) & 0xFF) << x << "," << y;
             // Grey smoke adds about the same to every channel.
-            const int dr = static_cast<int>((p >> 24) & 0xFF) - static_cast<int>((background >> 24) & 0xFF);
-            const int dg = static_cast<int>((p >> 16) & 0xFF) - static_cast<int>((background >> 16) & 0xFF);
+            const int dr =
+                static_cast<int>((p >> 24) & 0xFF) - static_cast<int>((background >> 24) & 0xFF);
+            const int dg =
+                static_cast<int>((p >> 16) & 0xFF) - static_cast<int>((background >> 16) & 0xFF);
             if (dr > 20 && dg > 20) ++brighter;
         }
     EXPECT_GT(brighter, 500);

@@ -703,9 +703,8 @@ TEST_F(RealTunnelTest, PicturesStoredPlainInPartsEndAsStoredAtOnceAndStayAsTheyW
     };
     // A picture larger than the frame, in parts smaller than the frame; a
     // glyph in parts of a few rows; a budget that reads it all in one part.
-    const Case cases[] = {{"AerialRegionTexture", 100000},
-                          {"LetterGlyphA", 4096},
-                          {"SmokeTexture", 1L << 22}};
+    const Case cases[] = {
+        {"AerialRegionTexture", 100000}, {"LetterGlyphA", 4096}, {"SmokeTexture", 1L << 22}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const GLuint atOnce = FreshTexture(c.name), inParts = FreshTexture(c.name);
@@ -769,11 +768,13 @@ TEST_F(RealTunnelTest, PartsOfAnotherPictureStartItOverWithoutTouchingTheFirst) 
     EXPECT_FALSE(StoreTexturePlainStep(first, 50000));
     EXPECT_FALSE(StoreTexturePlainStep(first, 50000));
     bool done = false;
-    for (int parts = 0; !done && parts < 1000; ++parts) done = StoreTexturePlainStep(second, 50000);
+    for (int parts = 0; !done && parts < 1000; ++parts)
+        done = StoreTexturePlainStep(second, 50000);
     EXPECT_TRUE(done);
     EXPECT_TRUE(IsCompressed(first));
     EXPECT_TRUE(StoredLevels(second) == StoredLevels(reference));
-    for (GLuint t : {first, second, reference}) glDeleteTextures(1, &t);
+    for (GLuint t : {first, second, reference})
+        glDeleteTextures(1, &t);
 }
 
 TEST(PlainCopies, PayOnlyOnSoftwareRenderers) {

@@ -20,12 +20,14 @@ inline void StartBusyCores(BusyCores* load) {
     for (int i = 0; i < n; ++i)
         load->threads.emplace_back([load] {
             volatile uint64_t x = 0;
-            while (!load->stop.load(std::memory_order_relaxed)) x = x * 6364136223846793005u + 1;
+            while (!load->stop.load(std::memory_order_relaxed))
+                x = x * 6364136223846793005u + 1;
         });
 }
 
 inline void StopBusyCores(BusyCores* load) {
     load->stop = true;
-    for (std::thread& t : load->threads) t.join();
+    for (std::thread& t : load->threads)
+        t.join();
     load->threads.clear();
 }

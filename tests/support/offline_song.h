@@ -12,7 +12,8 @@
 
 // At least `frames` stereo frames of the song, whole 1,024-frame blocks, and
 // the song position at the end of each block.
-inline void RenderOffline(size_t frames, std::vector<int16_t>* samples, std::vector<uint32_t>* positions) {
+inline void RenderOffline(size_t frames, std::vector<int16_t>* samples,
+                          std::vector<uint32_t>* positions) {
     ASSERT_TRUE(LoadOfflineModule(ModuleImage, ModuleImageSize, SourceMemory));
     int16_t block[1024 * 2];
     while (samples->size() < frames * 2) {

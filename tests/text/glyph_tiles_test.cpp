@@ -165,7 +165,9 @@ TEST_F(TextTest, TextLineIsDrawnInTheColourHandedIn) {
         float r, g, b, a;
     };
     const Case cases[] = {
-        {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.1f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f},
+        {0.0f, 1.0f, 0.0f, 1.0f},
+        {0.0f, 0.1f, 0.0f, 1.0f},
+        {1.0f, 1.0f, 1.0f, 1.0f},
         {0.25f, 0.5f, 0.75f, 0.5f}, // any colour, not one of a few the printer knows
     };
     for (const Case& c : cases) {

@@ -21,7 +21,9 @@
 namespace {
 
 int FrameStarts = 0;
-void CountFrameStart() { ++FrameStarts; }
+void CountFrameStart() {
+    ++FrameStarts;
+}
 
 constexpr int Frames = 300; // 225,000 samples: the 16-block buffer played round 13 times
 
@@ -43,9 +45,9 @@ void PlayFramesAndCompare(const char* what) {
         uint32_t position = GetMusicPosition();
         uint32_t expected = positions[cursor / 4 / 1024];
         if (position != expected && wrong++ < 5)
-            ADD_FAILURE() << "frame " << frame << " read order " << (position >> 16) << " row " << (position & 0xFFFF)
-                          << ", the block under the cursor ends at order " << (expected >> 16) << " row "
-                          << (expected & 0xFFFF);
+            ADD_FAILURE() << "frame " << frame << " read order " << (position >> 16) << " row "
+                          << (position & 0xFFFF) << ", the block under the cursor ends at order "
+                          << (expected >> 16) << " row " << (expected & 0xFFFF);
         AdvanceVirtualCursor(&heard);
     }
     ReleaseVirtualTime();
@@ -53,7 +55,8 @@ void PlayFramesAndCompare(const char* what) {
     EXPECT_EQ(wrong, 0);
     ASSERT_EQ(heard.size(), static_cast<size_t>(Frames) * CursorFramesPerFrame * 2);
     size_t mismatches = 0;
-    for (size_t i = 0; i < heard.size(); ++i) mismatches += heard[i] != offline[i];
+    for (size_t i = 0; i < heard.size(); ++i)
+        mismatches += heard[i] != offline[i];
     EXPECT_EQ(mismatches, 0u) << "the samples the cursor passed over are not the offline render";
 }
 
@@ -87,7 +90,8 @@ TEST(RecorderClock, TheTickStepsOnceADrawnFrameAndBeforeTheMusicTheAudioIsSilenc
     EXPECT_EQ(FrameStarts, 1 + 64) << "a frame starts with the first read after each pacing wait";
     ASSERT_EQ(heard.size(), 2 + 64 * CursorFramesPerFrame * 2);
     EXPECT_EQ(heard[0], 1);
-    for (size_t i = 2; i < heard.size(); ++i) ASSERT_EQ(heard[i], 0);
+    for (size_t i = 2; i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], 0);
     EXPECT_EQ(VirtualCursorBytes(), 0u) << "the cursor stands still until the device plays";
     UseSoundBackend(nullptr);
     SetTickSource(nullptr);

@@ -71,8 +71,9 @@ std::string ScratchFolder(const std::string& name) {
     return folder;
 }
 
-ChildResult RunRecorder(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
-                        int seconds = 240, int signalAfterMs = 0, int signalNumber = SIGTERM) {
+ChildResult RunRecorder(const std::vector<std::string>& args,
+                        const std::vector<std::string>& environment = {}, int seconds = 240,
+                        int signalAfterMs = 0, int signalNumber = SIGTERM) {
     ChildOptions options;
     // Mesa's software renderer on as many cores as the test machine has; the
     // virtual clock makes the result independent of it.
@@ -92,7 +93,8 @@ struct BackgroundRun {
     std::string outPath, errPath;
     BackgroundRun() = default;
     BackgroundRun(const BackgroundRun&) = delete;
-    BackgroundRun(BackgroundRun&& other) : pid(other.pid), outPath(other.outPath), errPath(other.errPath) {
+    BackgroundRun(BackgroundRun&& other)
+        : pid(other.pid), outPath(other.outPath), errPath(other.errPath) {
         other.pid = -1;
     }
     ~BackgroundRun() { // a failed check must not leave it running
@@ -106,14 +108,16 @@ struct BackgroundRun {
 // Starts the recorder without waiting for it. With a file size limit (in
 // bytes) every write past that size fails, as on a full disk, and the
 // signal that would otherwise come with it is ignored.
-BackgroundRun StartRecorder(const std::vector<std::string>& args, const std::string& tag, long fileSizeLimit = 0) {
+BackgroundRun StartRecorder(const std::vector<std::string>& args, const std::string& tag,
+                            long fileSizeLimit = 0) {
     BackgroundRun run;
     run.outPath = ScratchPath("recorder_" + tag + ".out");
     run.errPath = ScratchPath("recorder_" + tag + ".err");
     std::vector<std::string> strings = {RECORDER_PATH};
     strings.insert(strings.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (std::string& a : strings) argv.push_back(a.data());
+    for (std::string& a : strings)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     run.pid = fork();
     if (run.pid == 0) {
@@ -124,7 +128,8 @@ BackgroundRun StartRecorder(const std::vector<std::string>& args, const std::str
         dup2(out, 1);
         dup2(err, 2);
         if (fileSizeLimit > 0) {
-            struct rlimit limit = {static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            struct rlimit limit = {static_cast<rlim_t>(fileSizeLimit),
+                                   static_cast<rlim_t>(fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
             signal(SIGXFSZ, SIG_IGN);
         }
@@ -168,10 +173,11 @@ ChildResult WaitForRecorder(BackgroundRun& run, int seconds) {
 
 // ffprobe's view of the streams: one "key=value|key=value" line per stream.
 std::vector<std::string> ProbeStreams(const std::string& file) {
-    ChildResult probe = RunChild(FFPROBE_PATH, {"-v", "error", "-show_entries",
-                                                "stream=codec_name,pix_fmt,width,height,r_frame_rate,sample_rate,"
-                                                "channels,duration,nb_frames",
-                                                "-of", "compact=p=0", file});
+    ChildResult probe =
+        RunChild(FFPROBE_PATH, {"-v", "error", "-show_entries",
+                                "stream=codec_name,pix_fmt,width,height,r_frame_rate,sample_rate,"
+                                "channels,duration,nb_frames",
+                                "-of", "compact=p=0", file});
     EXPECT_EQ(probe.exitCode, 0) << probe.err;
     std::vector<std::string> lines;
     std::istringstream in(probe.out);
@@ -186,7 +192,8 @@ std::string Field(const std::string& line, const std::string& key) {
     while ((at = line.find(tag, at)) != std::string::npos) {
         if (at == 0 || line[at - 1] == '|') {
             size_t end = line.find('|', at);
-            return line.substr(at + tag.size(), end == std::string::npos ? std::string::npos : end - at - tag.size());
+            return line.substr(at + tag.size(), end == std::string::npos ? std::string::npos
+                                                                         : end - at - tag.size());
         }
         at += tag.size();
     }
@@ -196,8 +203,8 @@ std::string Field(const std::string& line, const std::string& key) {
 // The audio track decoded to interleaved 16-bit stereo.
 std::vector<int16_t> DecodeAudio(const std::string& file) {
     std::string raw = ScratchPath("recorder_audio.raw");
-    ChildResult decode =
-        RunChild(FFMPEG_PATH, {"-v", "error", "-y", "-i", file, "-map", "0:a", "-f", "s16le", "-ac", "2", raw});
+    ChildResult decode = RunChild(FFMPEG_PATH, {"-v", "error", "-y", "-i", file, "-map", "0:a",
+                                                "-f", "s16le", "-ac", "2", raw});
     EXPECT_EQ(decode.exitCode, 0) << decode.err;
     std::string bytes = ReadWholeFile(raw);
     std::remove(raw.c_str());
@@ -220,8 +227,8 @@ std::vector<LogLine> ReadLog(const std::string& path) {
     std::getline(in, line); // the header
     while (std::getline(in, line)) {
         LogLine l{};
-        if (std::sscanf(line.c_str(), "%ld,%ld,%d,%d,%d,%d,%u,%lf", &l.frame, &l.picture, &l.stage, &l.consoleStep,
-                        &l.order, &l.row, &l.cursor, &l.drawMs) == 8)
+        if (std::sscanf(line.c_str(), "%ld,%ld,%d,%d,%d,%d,%u,%lf", &l.frame, &l.picture, &l.stage,
+                        &l.consoleStep, &l.order, &l.row, &l.cursor, &l.drawMs) == 8)
             lines.push_back(l);
     }
     return lines;
@@ -232,8 +239,8 @@ std::string LogWithoutTimes(const std::string& path) {
     std::string out;
     for (const LogLine& l : ReadLog(path)) {
         char text[128];
-        std::snprintf(text, sizeof text, "%ld,%ld,%d,%d,%d,%d,%u\n", l.frame, l.picture, l.stage, l.consoleStep,
-                      l.order, l.row, l.cursor);
+        std::snprintf(text, sizeof text, "%ld,%ld,%d,%d,%d,%d,%u\n", l.frame, l.picture, l.stage,
+                      l.consoleStep, l.order, l.row, l.cursor);
         out += text;
     }
     return out;
@@ -261,11 +268,13 @@ TEST(RecorderUnderLoad, LosslessRecordingHoldsTheShowAsHeardAndSeenAndIsTheSameW
     std::string stills = ScratchPath("recorder_stills");
     std::string sheet = ScratchPath("recorder_sheet.png");
     std::string report = ScratchPath("recorder_report.csv");
-    ChildResult run = RunRecorder({"--quiet", "--lossless", "--frames", std::to_string(RecordedFrames), "--log", log,
-                                   "--stills", stills, "--at", "0:0,0:2", "--contact-sheet", sheet, "--report", report,
-                                   video});
+    ChildResult run =
+        RunRecorder({"--quiet", "--lossless", "--frames", std::to_string(RecordedFrames), "--log",
+                     log, "--stills", stills, "--at", "0:0,0:2", "--contact-sheet", sheet,
+                     "--report", report, video});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(FilesNamedAfter(video), std::vector<std::string>{std::filesystem::path(video).filename().string()})
+    EXPECT_EQ(FilesNamedAfter(video),
+              std::vector<std::string>{std::filesystem::path(video).filename().string()})
         << "the file and no work file";
     EXPECT_EQ(FilesIn(stills), (std::vector<std::string>{"order00-row00.png", "order00-row02.png"}))
         << "the stills and no work file";
@@ -297,7 +306,8 @@ TEST(RecorderUnderLoad, LosslessRecordingHoldsTheShowAsHeardAndSeenAndIsTheSameW
     ASSERT_EQ(audio.size(), static_cast<size_t>(RecordedFrames) * SamplesPerFrame * 2)
         << "the audio track should last as long as the frames, 750 samples each";
     size_t silent = static_cast<size_t>(musicFrame) * SamplesPerFrame * 2;
-    for (size_t i = 0; i < silent; ++i) ASSERT_EQ(audio[i], 0) << "sample " << i / 2 << " before the music";
+    for (size_t i = 0; i < silent; ++i)
+        ASSERT_EQ(audio[i], 0) << "sample " << i / 2 << " before the music";
     std::vector<int16_t> offline;
     std::vector<uint32_t> positions;
     RenderOffline((audio.size() - silent) / 2, &offline, &positions);
@@ -307,13 +317,15 @@ TEST(RecorderUnderLoad, LosslessRecordingHoldsTheShowAsHeardAndSeenAndIsTheSameW
         if (audio[silent + i] != offline[i] && mismatches++ == 0) first = i;
     EXPECT_EQ(mismatches, 0u) << "first difference at music sample " << first / 2;
     bool loud = false;
-    for (size_t i = 0; i < music; ++i) loud = loud || audio[silent + i] > 1000 || audio[silent + i] < -1000;
+    for (size_t i = 0; i < music; ++i)
+        loud = loud || audio[silent + i] > 1000 || audio[silent + i] < -1000;
     EXPECT_TRUE(loud) << "the music part of the track is (nearly) silent";
 #ifdef XMDECK_PATH
     // The same as xmdeck writes when it plays the module the demo's way.
     {
         std::string wav = ScratchPath("recorder_xmdeck.wav");
-        ChildResult render = RunChild(XMDECK_PATH, {"--demo-quirks", "--wav", wav, "--seconds", "3", MODULE_PATH});
+        ChildResult render =
+            RunChild(XMDECK_PATH, {"--demo-quirks", "--wav", wav, "--seconds", "3", MODULE_PATH});
         ASSERT_EQ(render.exitCode, 0) << render.err;
         std::string bytes = ReadWholeFile(wav);
         std::remove(wav.c_str());
@@ -339,15 +351,16 @@ TEST(RecorderUnderLoad, LosslessRecordingHoldsTheShowAsHeardAndSeenAndIsTheSameW
         EXPECT_EQ(l.cursor, heard * 4) << "frame " << l.frame;
         uint32_t expected = positions[heard / 1024];
         ASSERT_EQ((static_cast<uint32_t>(l.order) << 16) | static_cast<uint32_t>(l.row), expected)
-            << "frame " << l.frame << " read order " << l.order << " row " << l.row << " while hearing sample "
-            << heard;
+            << "frame " << l.frame << " read order " << l.order << " row " << l.row
+            << " while hearing sample " << heard;
         ++checked;
     }
     EXPECT_EQ(checked, RecordedFrames - 1 - musicFrame);
     EXPECT_GT(frames.back().row, 2) << "the song position should have moved on";
 
     // Every frame went into the file.
-    for (const LogLine& l : frames) ASSERT_EQ(l.picture, l.frame);
+    for (const LogLine& l : frames)
+        ASSERT_EQ(l.picture, l.frame);
 
     // The stills and the sheet.
     int width = 0, height = 0;
@@ -370,7 +383,8 @@ TEST(RecorderUnderLoad, LosslessRecordingHoldsTheShowAsHeardAndSeenAndIsTheSameW
     EXPECT_NE(table.find(expectedOrder), std::string::npos) << table;
     EXPECT_NE(run.out.find("console"), std::string::npos) << run.out;
 
-    for (const std::string& f : {sheet, report, stills + "/order00-row00.png", stills + "/order00-row02.png"})
+    for (const std::string& f :
+         {sheet, report, stills + "/order00-row00.png", stills + "/order00-row02.png"})
         std::remove(f.c_str());
     rmdir(stills.c_str());
 
@@ -380,8 +394,8 @@ TEST(RecorderUnderLoad, LosslessRecordingHoldsTheShowAsHeardAndSeenAndIsTheSameW
     std::string busy = ScratchPath("recorder_busy.mkv"), busyLog = ScratchPath("recorder_busy.csv");
     BusyCores load;
     StartBusyCores(&load);
-    ChildResult second =
-        RunRecorder({"--quiet", "--lossless", "--frames", std::to_string(RecordedFrames), "--log", busyLog, busy});
+    ChildResult second = RunRecorder({"--quiet", "--lossless", "--frames",
+                                      std::to_string(RecordedFrames), "--log", busyLog, busy});
     StopBusyCores(&load);
     ASSERT_EQ(second.exitCode, 0) << second.err;
     std::string a = LogWithoutTimes(log), b = LogWithoutTimes(busyLog);
@@ -396,8 +410,8 @@ TEST(RecorderUnderLoad, LosslessRecordingHoldsTheShowAsHeardAndSeenAndIsTheSameW
     // Decoding 1,250 lossless frames takes over the default 30 s on a loaded machine.
     ChildOptions slow;
     slow.timeoutSeconds = 300;
-    ChildResult hashes =
-        RunChild(FFMPEG_PATH, {"-v", "error", "-i", video, "-map", "0:v", "-f", "framemd5", "-"}, slow);
+    ChildResult hashes = RunChild(
+        FFMPEG_PATH, {"-v", "error", "-i", video, "-map", "0:v", "-f", "framemd5", "-"}, slow);
     ASSERT_FALSE(hashes.timedOut) << "ffmpeg ran longer than 300 s";
     ASSERT_EQ(hashes.exitCode, 0) << hashes.err;
     std::istringstream in(hashes.out);
@@ -408,7 +422,8 @@ TEST(RecorderUnderLoad, LosslessRecordingHoldsTheShowAsHeardAndSeenAndIsTheSameW
     std::sort(md5s.begin(), md5s.end());
     EXPECT_GT(std::unique(md5s.begin(), md5s.end()) - md5s.begin(), 100);
 
-    for (const std::string& f : {video, log, busy, busyLog}) std::remove(f.c_str());
+    for (const std::string& f : {video, log, busy, busyLog})
+        std::remove(f.c_str());
 }
 
 struct RateCase {
@@ -478,8 +493,8 @@ TEST(Recorder, CtrlCAndTerminationStillLeaveAFinishedFile) {
         for (int i = 0; i < 6000 && !recording; ++i) {
             for (const std::string& f : FilesIn(folder)) {
                 struct stat status;
-                if (f.rfind("interrupted.csv.", 0) == 0 && stat((folder + "/" + f).c_str(), &status) == 0 &&
-                    status.st_size > 0)
+                if (f.rfind("interrupted.csv.", 0) == 0 &&
+                    stat((folder + "/" + f).c_str(), &status) == 0 && status.st_size > 0)
                     recording = true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -527,8 +542,8 @@ TEST(Recorder, ASignalDuringTheStartEndsTheRunAtOnce) {
     int index = 0;
     for (int delay : delaysMs) {
         int signalNumber = index++ % 2 ? SIGINT : SIGTERM;
-        SCOPED_TRACE(std::string(signalNumber == SIGINT ? "SIGINT" : "SIGTERM") + " after " + std::to_string(delay) +
-                     " ms");
+        SCOPED_TRACE(std::string(signalNumber == SIGINT ? "SIGINT" : "SIGTERM") + " after " +
+                     std::to_string(delay) + " ms");
         // The whole show would take minutes: a lost signal shows as a timeout.
         ChildResult run = RunRecorder({"--quiet", video}, {}, 60, delay, signalNumber);
         EXPECT_EQ(run.exitCode, 128 + signalNumber) << run.err;
@@ -550,7 +565,8 @@ TEST(Recorder, TwoRunsWithTheSameOutputEachFinishAWholeFile) {
     std::string folder = ScratchFolder("recorder_same_output");
     std::string video = folder + "/same.mp4";
     const int longFrames = 300, shortFrames = 60;
-    BackgroundRun first = StartRecorder({"--quiet", "--frames", std::to_string(longFrames), video}, "same_first");
+    BackgroundRun first =
+        StartRecorder({"--quiet", "--frames", std::to_string(longFrames), video}, "same_first");
     // Until the first run writes (its start-up is over).
     ChildResult firstResult;
     bool firstEnded = false;
@@ -596,22 +612,27 @@ struct FullDiskCase {
 TEST(Recorder, AFailedRunLeavesNoneOfItsFiles) {
     const FullDiskCase cases[] = {
         {"log", {"--log", "log.csv", "--report", "report.csv"}, 1024, "cannot write LOG"},
-        {"sheet", {"--log", "log.csv", "--report", "report.csv", "--contact-sheet", "sheet.png", "video.mp4"},
-         20 * 1024, "cannot write SHEET"},
+        {"sheet",
+         {"--log", "log.csv", "--report", "report.csv", "--contact-sheet", "sheet.png",
+          "video.mp4"},
+         20 * 1024,
+         "cannot write SHEET"},
         {"video", {"--log", "log.csv", "--report", "report.csv", "video.mp4"}, 8 * 1024, "VIDEO"},
     };
     for (const FullDiskCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string folder = ScratchFolder("recorder_full_" + c.name);
         std::vector<std::string> args = {"--quiet", "--frames", "60"};
-        for (const std::string& a : c.outputs) args.push_back(a[0] == '-' ? a : folder + "/" + a);
+        for (const std::string& a : c.outputs)
+            args.push_back(a[0] == '-' ? a : folder + "/" + a);
         BackgroundRun started = StartRecorder(args, "full_" + c.name, c.limit);
         ChildResult run = WaitForRecorder(started, 120);
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_EQ(run.err.rfind("alefest-record: ", 0), 0u) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         std::string says = c.says;
-        for (auto [tag, file] : {std::pair{"LOG", "log.csv"}, {"SHEET", "sheet.png"}, {"VIDEO", "video.mp4"}}) {
+        for (auto [tag, file] :
+             {std::pair{"LOG", "log.csv"}, {"SHEET", "sheet.png"}, {"VIDEO", "video.mp4"}}) {
             size_t at = says.find(tag);
             if (at != std::string::npos) says.replace(at, std::strlen(tag), folder + "/" + file);
         }
@@ -624,19 +645,25 @@ TEST(Recorder, AFailedRunLeavesNoneOfItsFiles) {
 TEST(Recorder, UntilOrderStopsBeforeTheFirstFrameOfThatOrderAndReportsWithoutAVideo) {
     // Order 0 is read first on the frame after the one that starts the music,
     // so the recording is the console and that frame.
-    std::string log = ScratchPath("recorder_until.csv"), report = ScratchPath("recorder_until_report.csv");
-    ChildResult run = RunRecorder({"--quiet", "--until-order", "0", "--log", log, "--report", report});
+    std::string log = ScratchPath("recorder_until.csv"),
+                report = ScratchPath("recorder_until_report.csv");
+    ChildResult run =
+        RunRecorder({"--quiet", "--until-order", "0", "--log", log, "--report", report});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<LogLine> frames = ReadLog(log);
     ASSERT_GT(frames.size(), 1000u);
     EXPECT_EQ(frames.back().stage, 1);
-    EXPECT_EQ(frames.back().consoleStep, 9) << "the last frame should be the one that starts the music";
+    EXPECT_EQ(frames.back().consoleStep, 9)
+        << "the last frame should be the one that starts the music";
     for (const LogLine& l : frames) {
         EXPECT_EQ(l.order, -1);
         EXPECT_EQ(l.picture, -1) << "no video file, no pictures";
     }
     std::string table = ReadWholeFile(report);
-    EXPECT_EQ(table.rfind("part,frames,median_ms,max_ms\nconsole," + std::to_string(frames.size()) + ",", 0), 0u)
+    EXPECT_EQ(
+        table.rfind("part,frames,median_ms,max_ms\nconsole," + std::to_string(frames.size()) + ",",
+                    0),
+        0u)
         << table;
     EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2) << table;
     EXPECT_NE(run.out.find("console"), std::string::npos) << run.out;
@@ -669,13 +696,17 @@ TEST(Recorder, BadInputGetsOneLineAndLeavesNoFile) {
         {{"/nonexistent-folder/x.mp4"}, {}, 1, "cannot create /nonexistent-folder/x.mp4"},
         {{out + ".unknownkind"}, {}, 1, "cannot tell the kind of file"},
         {{"--lossless", out}, {}, 1, "cannot hold FFV1 and FLAC"},
-        {{"--report", "/nonexistent-folder/r.csv"}, {}, 1, "cannot create /nonexistent-folder/r.csv"},
+        {{"--report", "/nonexistent-folder/r.csv"},
+         {},
+         1,
+         "cannot create /nonexistent-folder/r.csv"},
         {{"--contact-sheet", "/tmp", out}, {}, 1, "/tmp is a directory"},
         {{out}, {"SDL_VIDEODRIVER=dummy"}, 1, "no OpenGL context"},
     };
     for (const BadCase& c : cases) {
         std::string shown;
-        for (const std::string& a : c.args) shown += " " + a;
+        for (const std::string& a : c.args)
+            shown += " " + a;
         SCOPED_TRACE("alefest-record" + shown);
         ChildResult run = RunRecorder(c.args, c.environment, 30);
         EXPECT_EQ(run.exitCode, c.exitCode);
@@ -683,7 +714,8 @@ TEST(Recorder, BadInputGetsOneLineAndLeavesNoFile) {
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(FilesNamedAfter(out), std::vector<std::string>{}) << "the output or its work file";
+        EXPECT_EQ(FilesNamedAfter(out), std::vector<std::string>{})
+            << "the output or its work file";
     }
     rmdir(stills.c_str());
 }
@@ -692,8 +724,8 @@ TEST(Recorder, HelpNamesEveryOption) {
     ChildResult run = RunRecorder({"--help"}, {}, 10);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
-    for (const char* option : {"--lossless", "--fps", "--until-order", "--frames", "--stills", "--at",
-                               "--contact-sheet", "--report", "--log", "--quiet", "--help"})
+    for (const char* option : {"--lossless", "--fps", "--until-order", "--frames", "--stills",
+                               "--at", "--contact-sheet", "--report", "--log", "--quiet", "--help"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 

@@ -36,20 +36,24 @@ std::string TempPath(const char* name) {
     static struct ScratchFiles {
         std::vector<std::string> paths;
         ~ScratchFiles() {
-            for (const std::string& path : paths) std::remove(path.c_str());
+            for (const std::string& path : paths)
+                std::remove(path.c_str());
         }
     } files;
     files.paths.push_back(ScratchPath(name));
     return files.paths.back();
 }
 
-std::string ReadText(const std::string& path) { return ReadWholeFile(path); }
+std::string ReadText(const std::string& path) {
+    return ReadWholeFile(path);
+}
 
 // Runs xmdeck with the arguments and extra environment entries; standard
 // input is /dev/null, so it never waits for keys. A run that takes longer than
 // the limit is killed and reported as timed out.
-ChildResult RunXmdeck(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
-                      int seconds = 30, int signalAfterMs = 0, int signalNumber = SIGTERM) {
+ChildResult RunXmdeck(const std::vector<std::string>& args,
+                      const std::vector<std::string>& environment = {}, int seconds = 30,
+                      int signalAfterMs = 0, int signalNumber = SIGTERM) {
     ChildOptions options;
     options.environment = environment;
     options.timeoutSeconds = seconds;
@@ -69,7 +73,8 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 XmInstrument SquareInstrument(bool is16Bit, uint8_t loopType) {
     XmSample sample;
-    for (int i = 0; i < 64; ++i) sample.data.push_back(static_cast<int16_t>((i < 32 ? 90 : -90) * (is16Bit ? 256 : 1)));
+    for (int i = 0; i < 64; ++i)
+        sample.data.push_back(static_cast<int16_t>((i < 32 ? 90 : -90) * (is16Bit ? 256 : 1)));
     sample.is16Bit = is16Bit;
     sample.loopType = loopType;
     sample.loopStart = 8;
@@ -102,7 +107,8 @@ std::vector<uint8_t> MakeSong(bool backJump, uint16_t bpm = 125) {
 }
 
 // The offline entry's blocks of the same module, as 16-bit samples.
-std::vector<int16_t> OfflineBlocks(const std::vector<uint8_t>& image, uint32_t flags, size_t maxBlocks) {
+std::vector<int16_t> OfflineBlocks(const std::vector<uint8_t>& image, uint32_t flags,
+                                   size_t maxBlocks) {
     std::vector<int16_t> samples;
     if (!LoadOfflineModule(image.data(), image.size(), SourceMemory | flags)) return samples;
     int16_t block[2048];
@@ -186,7 +192,8 @@ TEST(Xmdeck, BadInputGivesOneLineNamingTheFileAndTheReason) {
     };
     for (const Case& c : cases) {
         std::string shown;
-        for (const std::string& a : c.args) shown += a + " ";
+        for (const std::string& a : c.args)
+            shown += a + " ";
         ChildResult r = RunXmdeck(c.args, {"SDL_AUDIODRIVER=dummy"}, 20);
         EXPECT_FALSE(r.timedOut) << shown;
         EXPECT_EQ(r.exitCode, c.exitCode) << shown << "\n" << r.err;
@@ -196,7 +203,8 @@ TEST(Xmdeck, BadInputGivesOneLineNamingTheFileAndTheReason) {
         EXPECT_NE(r.err.find(c.named), std::string::npos) << shown << ": " << r.err;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << shown << ": " << r.err;
     }
-    EXPECT_NE(access(TempPath("xmdeck_never.wav").c_str(), F_OK), 0) << "a rejected module must not create the output";
+    EXPECT_NE(access(TempPath("xmdeck_never.wav").c_str(), F_OK), 0)
+        << "a rejected module must not create the output";
     // A rejected module with a device as the output leaves the device alone.
     ChildResult r = RunXmdeck({"--wav", "/dev/null", rejected});
     EXPECT_EQ(r.exitCode, 1);
@@ -206,7 +214,8 @@ TEST(Xmdeck, BadInputGivesOneLineNamingTheFileAndTheReason) {
 TEST(Xmdeck, HelpDescribesEveryMode) {
     ChildResult r = RunXmdeck({"--help"});
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* word : {"--wav", "--seconds", "--info", "--loop", "--demo-quirks", "space", "q quit"})
+    for (const char* word :
+         {"--wav", "--seconds", "--info", "--loop", "--demo-quirks", "space", "q quit"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
@@ -218,7 +227,7 @@ TEST(Xmdeck, WavIsBitIdenticalToTheOfflineBlocksAndEndsWhereTheSongDoes) {
         bool backJump;
         uint16_t bpm;
         std::vector<std::string> extra;
-        size_t frames;  // expected length
+        size_t frames; // expected length
     };
     // 16 rows of 2 ticks. At BPM 125 a row is 1920 frames, the song 30720
     // (30 blocks); at BPM 130 a tick is 923 frames and the song 29536, which
@@ -261,7 +270,8 @@ TEST(Xmdeck, WavIsBitIdenticalToTheOfflineBlocksAndEndsWhereTheSongDoes) {
         bool demoWay = std::find(c.extra.begin(), c.extra.end(), "--demo-quirks") != c.extra.end();
         std::vector<int16_t> reference = OfflineBlocks(image, demoWay ? 0 : TrackerFaithful, 200);
         ASSERT_GE(reference.size(), wav.samples.size()) << c.name;
-        EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.end(), reference.begin())) << c.name;
+        EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.end(), reference.begin()))
+            << c.name;
     }
 }
 
@@ -445,7 +455,7 @@ TEST(Xmdeck, InfoListsHeaderOrdersPatternsInstrumentsAndSamples) {
     module.tempo = 5;
     module.bpm = 140;
     module.restartPosition = 1;
-    module.orders = {0, 1, 0, 3};  // pattern 3 is not in the file
+    module.orders = {0, 1, 0, 3}; // pattern 3 is not in the file
     XmCellAt(module, 1, 0, 0).note = 49;
     XmCellAt(module, 1, 3, 1) = {0, 0, 0, 0xE, 0x93};
     XmCellAt(module, 1, 4, 2) = {0, 0, 0, 0xC, 0x20};
@@ -478,7 +488,8 @@ TEST(Xmdeck, InfoListsHeaderOrdersPatternsInstrumentsAndSamples) {
         "  instrument 3: 1 sample",
         "    sample 0: 64 samples, 8-bit, loop none,",
     };
-    for (const char* line : expected) EXPECT_NE(r.out.find(line), std::string::npos) << "missing: " << line << "\n" << r.out;
+    for (const char* line : expected)
+        EXPECT_NE(r.out.find(line), std::string::npos) << "missing: " << line << "\n" << r.out;
     EXPECT_EQ(r.out.find("instrument 2:"), std::string::npos);
 }
 
@@ -486,7 +497,7 @@ TEST(Xmdeck, InfoListsHeaderOrdersPatternsInstrumentsAndSamples) {
 
 TEST(Xmdeck, PlayingEndsAtTheSongsEndAndALoopEndsOnASignal) {
     std::string module = TempPath("xmdeck_play.xm");
-    WriteFile(module, MakeSong(false));  // 0.64 s
+    WriteFile(module, MakeSong(false)); // 0.64 s
     auto start = std::chrono::steady_clock::now();
     ChildResult once = RunXmdeck({module}, {"SDL_AUDIODRIVER=dummy"}, 20);
     auto took = std::chrono::steady_clock::now() - start;
@@ -496,7 +507,8 @@ TEST(Xmdeck, PlayingEndsAtTheSongsEndAndALoopEndsOnASignal) {
     // It plays in real time, minus the buffer that a one-time song drops.
     EXPECT_GE(took, std::chrono::milliseconds(200));
 
-    ChildResult looped = RunXmdeck({"--loop", module}, {"SDL_AUDIODRIVER=dummy"}, 20, 1500, SIGTERM);
+    ChildResult looped =
+        RunXmdeck({"--loop", module}, {"SDL_AUDIODRIVER=dummy"}, 20, 1500, SIGTERM);
     EXPECT_FALSE(looped.timedOut) << "--loop must play until told to stop, then stop";
     EXPECT_EQ(looped.exitCode, 128 + SIGTERM);
 
@@ -514,11 +526,12 @@ struct TerminalRun {
     std::string output;
     int exitCode = -1;
     bool timedOut = false;
-    bool restored = false;  // the terminal is back in line mode with echo
+    bool restored = false; // the terminal is back in line mode with echo
 };
 
-TerminalRun RunOnTerminal(const std::string& module, const std::vector<std::pair<int, std::string>>& keys,
-                          int signalAtMs = 0, int signalNumber = SIGTERM) {
+TerminalRun RunOnTerminal(const std::string& module,
+                          const std::vector<std::pair<int, std::string>>& keys, int signalAtMs = 0,
+                          int signalNumber = SIGTERM) {
     TerminalRun run;
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return run;
@@ -537,7 +550,8 @@ TerminalRun RunOnTerminal(const std::string& module, const std::vector<std::pair
     std::vector<std::string> envStrings = {"SDL_AUDIODRIVER=dummy"};
     std::vector<char*> envp = ChildEnvironment(envStrings);
     pid_t pid;
-    if (posix_spawn(&pid, XMDECK_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) return run;
+    if (posix_spawn(&pid, XMDECK_PATH, &actions, nullptr, argv.data(), envp.data()) != 0)
+        return run;
     posix_spawn_file_actions_destroy(&actions);
 
     auto start = std::chrono::steady_clock::now();
@@ -547,9 +561,12 @@ TerminalRun RunOnTerminal(const std::string& module, const std::vector<std::pair
     char buffer[4096];
     for (;;) {
         ssize_t n;
-        while ((n = read(master, buffer, sizeof buffer)) > 0) run.output.append(buffer, n);
+        while ((n = read(master, buffer, sizeof buffer)) > 0)
+            run.output.append(buffer, n);
         if (waitpid(pid, &status, WNOHANG) == pid) break;
-        int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count());
         if (nextKey < keys.size() && ms >= keys[nextKey].first) {
             (void)!write(master, keys[nextKey].second.data(), keys[nextKey].second.size());
             ++nextKey;
@@ -596,7 +613,8 @@ TEST(Xmdeck, KeysActAndTheTerminalIsRestoredOnEveryWayOut) {
     WriteFile(shortPath, song(8, 2));
 
     // q quits at once, after a pause, a volume step down and a jump.
-    TerminalRun quit = RunOnTerminal(path, {{200, " "}, {300, " "}, {350, "-"}, {400, "\x1b[C"}, {1800, "q"}});
+    TerminalRun quit =
+        RunOnTerminal(path, {{200, " "}, {300, " "}, {350, "-"}, {400, "\x1b[C"}, {1800, "q"}});
     EXPECT_FALSE(quit.timedOut);
     EXPECT_EQ(quit.exitCode, 0);
     EXPECT_TRUE(quit.restored) << "q left the terminal raw";
@@ -620,4 +638,4 @@ TEST(Xmdeck, KeysActAndTheTerminalIsRestoredOnEveryWayOut) {
     EXPECT_TRUE(ended.restored);
 }
 
-}  // namespace
+} // namespace

@@ -31,9 +31,13 @@ uint32_t NextRandom(Rng& rng) {
     return x;
 }
 
-double RandomUnit(Rng& rng) { return (NextRandom(rng) >> 8) / 16777216.0; }
+double RandomUnit(Rng& rng) {
+    return (NextRandom(rng) >> 8) / 16777216.0;
+}
 
-double RandomRange(Rng& rng, double lo, double hi) { return lo + (hi - lo) * RandomUnit(rng); }
+double RandomRange(Rng& rng, double lo, double hi) {
+    return lo + (hi - lo) * RandomUnit(rng);
+}
 
 static double LatticeValue(int x, int y, uint32_t seed) {
     uint32_t h = seed * 0x27d4eb2du ^ (uint32_t)x * 0x85ebca6bu ^ (uint32_t)y * 0xc2b2ae35u;
@@ -90,7 +94,8 @@ void DestroyCanvas(Canvas& c) {
 }
 
 uint32_t* PixelRow(Canvas& c, int y) {
-    return (uint32_t*)(cairo_image_surface_get_data(c.surface) + (size_t)y * cairo_image_surface_get_stride(c.surface));
+    return (uint32_t*)(cairo_image_surface_get_data(c.surface) +
+                       (size_t)y * cairo_image_surface_get_stride(c.surface));
 }
 
 static int ToByte(double v) {
@@ -109,16 +114,20 @@ void GetPixel(Canvas& c, int x, int y, double& r, double& g, double& b) {
     b = (p & 255) / 255.0;
 }
 
-void AddSmoothPath(cairo_t* cr, const double* xy, int count, bool closed, double sx, double sy, double ox,
-                   double oy) {
+void AddSmoothPath(cairo_t* cr, const double* xy, int count, bool closed, double sx, double sy,
+                   double ox, double oy) {
     auto px = [&](int i) {
-        if (closed) i = (i % count + count) % count;
-        else i = i < 0 ? 0 : i >= count ? count - 1 : i;
+        if (closed)
+            i = (i % count + count) % count;
+        else
+            i = i < 0 ? 0 : i >= count ? count - 1 : i;
         return xy[2 * i] * sx + ox;
     };
     auto py = [&](int i) {
-        if (closed) i = (i % count + count) % count;
-        else i = i < 0 ? 0 : i >= count ? count - 1 : i;
+        if (closed)
+            i = (i % count + count) % count;
+        else
+            i = i < 0 ? 0 : i >= count ? count - 1 : i;
         return xy[2 * i + 1] * sy + oy;
     };
     cairo_move_to(cr, px(0), py(0));
@@ -153,7 +162,9 @@ cairo_font_face_t* GetFont(FontName name) {
         }
         FT_Face face;
         if (FT_New_Face(FreeTypeLibrary, FontFiles[name], 0, &face)) {
-            std::fprintf(stderr, "picgen: cannot open the font %s (packages fonts-dejavu-core, fonts-dejavu-extra)\n",
+            std::fprintf(stderr,
+                         "picgen: cannot open the font %s (packages fonts-dejavu-core, "
+                         "fonts-dejavu-extra)\n",
                          FontFiles[name]);
             std::exit(1);
         }
@@ -179,7 +190,7 @@ static std::vector<unsigned char> EncodeJpeg(Canvas& c, int quality, bool fullCh
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
-    cinfo.optimize_coding = TRUE;  // still baseline, only smaller Huffman tables
+    cinfo.optimize_coding = TRUE; // still baseline, only smaller Huffman tables
     if (fullChroma) {
         // colour at every pixel instead of every second one: the small
         // pictures have sharp coloured edges (letters, lamps, tail lights)
@@ -258,13 +269,13 @@ bool LoadJpeg(const char* path, Canvas& canvas) {
 // ---------------------------------------------------------------- the table
 
 struct PictureEntry {
-    std::string file;  // file name stem in assets/data/
+    std::string file; // file name stem in assets/data/
     int width;
     int height;
-    int targetBytes;  // size budget; 0 for the glyphs, which use GlyphQuality
+    int targetBytes; // size budget; 0 for the glyphs, which use GlyphQuality
     void (*draw)(Canvas&);
-    int walkPhase;   // for the walk frames, else -1
-    char glyph;      // for the glyphs (0 = blank), else -1
+    int walkPhase; // for the walk frames, else -1
+    char glyph;    // for the glyphs (0 = blank), else -1
 };
 
 static const int GlyphQuality = 88;
@@ -313,21 +324,39 @@ static std::vector<PictureEntry> BuildTable() {
         t.push_back({"WalkFrame" + std::to_string(k + 1), 128, 128, walkBytes[k], nullptr, k, -1});
     scene("Starfield", 512, 512, 7687, DrawStarfield);
 
-    auto glyph = [&](const std::string& file, char ch) { t.push_back({file, 190, 190, 0, nullptr, -1, ch}); };
+    auto glyph = [&](const std::string& file, char ch) {
+        t.push_back({file, 190, 190, 0, nullptr, -1, ch});
+    };
     glyph("BlankGlyph", 0);
-    for (char ch = 'a'; ch <= 'z'; ++ch) glyph(std::string("LetterGlyph") + (char)(ch - 'a' + 'A'), ch);
-    for (char ch = '0'; ch <= '9'; ++ch) glyph(std::string("DigitGlyph") + ch, ch);
+    for (char ch = 'a'; ch <= 'z'; ++ch)
+        glyph(std::string("LetterGlyph") + (char)(ch - 'a' + 'A'), ch);
+    for (char ch = '0'; ch <= '9'; ++ch)
+        glyph(std::string("DigitGlyph") + ch, ch);
     static const struct {
         const char* name;
         char ch;
-    } marks[20] = {{"FullStop", '.'},       {"OpeningParenthesis", '('}, {"ClosingParenthesis", ')'},
-                   {"ExclamationMark", '!'}, {"QuestionMark", '?'},       {"Colon", ':'},
-                   {"EqualsSign", '='},      {"PlusSign", '+'},           {"HyphenMinus", '-'},
-                   {"Underscore", '_'},      {"QuotationMark", '"'},      {"Apostrophe", '\''},
-                   {"CommercialAt", '@'},    {"Comma", ','},              {"LessThanSign", '<'},
-                   {"GreaterThanSign", '>'}, {"Asterisk", '*'},           {"Backslash", '\\'},
-                   {"Slash", '/'},           {"PercentSign", '%'}};
-    for (const auto& m : marks) glyph(std::string("MarkGlyph") + m.name, m.ch);
+    } marks[20] = {{"FullStop", '.'},
+                   {"OpeningParenthesis", '('},
+                   {"ClosingParenthesis", ')'},
+                   {"ExclamationMark", '!'},
+                   {"QuestionMark", '?'},
+                   {"Colon", ':'},
+                   {"EqualsSign", '='},
+                   {"PlusSign", '+'},
+                   {"HyphenMinus", '-'},
+                   {"Underscore", '_'},
+                   {"QuotationMark", '"'},
+                   {"Apostrophe", '\''},
+                   {"CommercialAt", '@'},
+                   {"Comma", ','},
+                   {"LessThanSign", '<'},
+                   {"GreaterThanSign", '>'},
+                   {"Asterisk", '*'},
+                   {"Backslash", '\\'},
+                   {"Slash", '/'},
+                   {"PercentSign", '%'}};
+    for (const auto& m : marks)
+        glyph(std::string("MarkGlyph") + m.name, m.ch);
     scene("Glow", 126, 126, 5179, DrawGlow);
     glyph("NumberSignGlyph", '#');
     return t;
@@ -345,12 +374,15 @@ static void DrawLabel(cairo_t* cr, double x, double y, const std::string& text, 
 
 // Places each decoded file in a cell, scaled to fit, with its name under it:
 // the scene pictures first in large cells, then the font in small ones.
-static void WriteContactSheet(const std::vector<PictureEntry>& table, const std::string& dir, const char* path) {
+static void WriteContactSheet(const std::vector<PictureEntry>& table, const std::string& dir,
+                              const char* path) {
     const int sheetWidth = 1280, sceneCell = 212, sceneRow = 150, fontCell = 80, fontRow = 96;
     int scenes = 0, glyphs = 0;
-    for (const auto& e : table) (e.glyph == (char)-1 ? scenes : glyphs)++;
+    for (const auto& e : table)
+        (e.glyph == (char)-1 ? scenes : glyphs)++;
     int sceneCols = sheetWidth / sceneCell, fontCols = sheetWidth / fontCell;
-    int height = 24 + ((scenes + sceneCols - 1) / sceneCols) * sceneRow + 24 + ((glyphs + fontCols - 1) / fontCols) * fontRow;
+    int height = 24 + ((scenes + sceneCols - 1) / sceneCols) * sceneRow + 24 +
+                 ((glyphs + fontCols - 1) / fontCols) * fontRow;
     Canvas sheet = CreateCanvas(sheetWidth, height);
     cairo_set_source_rgb(sheet.cr, 0.18, 0.18, 0.2);
     cairo_paint(sheet.cr);
@@ -366,7 +398,8 @@ static void WriteContactSheet(const std::vector<PictureEntry>& table, const std:
         double cellW = glyph ? fontCell : sceneCell, boxH = glyph ? fontCell - 8 : sceneRow - 30;
         int i = glyph ? gi++ : si++;
         int cols = glyph ? fontCols : sceneCols;
-        double x0 = (i % cols) * cellW, y0 = (glyph ? fontTop + 24 : 24) + (i / cols) * (glyph ? fontRow : sceneRow);
+        double x0 = (i % cols) * cellW,
+               y0 = (glyph ? fontTop + 24 : 24) + (i / cols) * (glyph ? fontRow : sceneRow);
         double scale = std::fmin((cellW - 8) / pic.width, boxH / pic.height);
         if (scale > 1 && !glyph) scale = std::floor(scale);
         // the aerial pictures as the show stretches them, over a square
@@ -378,7 +411,8 @@ static void WriteContactSheet(const std::vector<PictureEntry>& table, const std:
         cairo_translate(sheet.cr, x0 + (cellW - w) / 2, y0 + (boxH - h) / 2);
         cairo_scale(sheet.cr, scale, scaleY);
         cairo_set_source_surface(sheet.cr, pic.surface, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(sheet.cr), scale > 1 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+        cairo_pattern_set_filter(cairo_get_source(sheet.cr),
+                                 scale > 1 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
         cairo_paint(sheet.cr);
         cairo_restore(sheet.cr);
         std::string label = square ? e.file + " (shown square)" : e.file;
@@ -409,21 +443,25 @@ int main(int argc, char** argv) {
     long total = 0;
     for (const auto& e : table) {
         Canvas c = CreateCanvas(e.width, e.height);
-        if (e.glyph != (char)-1) DrawGlyph(c, e.glyph);
-        else if (e.walkPhase >= 0) DrawWalkFrame(c, e.walkPhase);
-        else e.draw(c);
+        if (e.glyph != (char)-1)
+            DrawGlyph(c, e.glyph);
+        else if (e.walkPhase >= 0)
+            DrawWalkFrame(c, e.walkPhase);
+        else
+            e.draw(c);
         int quality = GlyphQuality;
-        std::vector<unsigned char> data =
-            e.targetBytes ? EncodeForSize(c, e.targetBytes, quality) : EncodeJpeg(c, GlyphQuality, false);
+        std::vector<unsigned char> data = e.targetBytes ? EncodeForSize(c, e.targetBytes, quality)
+                                                        : EncodeJpeg(c, GlyphQuality, false);
         std::string path = dir + "/" + e.file + ".jpg";
         FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size() || std::fclose(f) != 0) {
+        if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size() ||
+            std::fclose(f) != 0) {
             std::fprintf(stderr, "picgen: cannot write %s\n", path.c_str());
             return 1;
         }
         total += (long)data.size();
-        std::printf("%-28s %4d x %-4d %7zu bytes (budget %7d, quality %d)\n", e.file.c_str(), e.width, e.height,
-                    data.size(), e.targetBytes, quality);
+        std::printf("%-28s %4d x %-4d %7zu bytes (budget %7d, quality %d)\n", e.file.c_str(),
+                    e.width, e.height, data.size(), e.targetBytes, quality);
         DestroyCanvas(c);
     }
     std::printf("%zu pictures, %ld bytes\n", table.size(), total);

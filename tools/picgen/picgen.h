@@ -8,7 +8,7 @@
 #include <cstdint>
 
 struct Canvas {
-    cairo_surface_t* surface;  // CAIRO_FORMAT_RGB24, 0x00RRGGBB per pixel
+    cairo_surface_t* surface; // CAIRO_FORMAT_RGB24, 0x00RRGGBB per pixel
     cairo_t* cr;
     int width;
     int height;
@@ -19,7 +19,7 @@ struct Rng {
 };
 
 uint32_t NextRandom(Rng& rng);
-double RandomUnit(Rng& rng);                // [0, 1)
+double RandomUnit(Rng& rng); // [0, 1)
 double RandomRange(Rng& rng, double lo, double hi);
 
 // Value noise on a lattice of period x period cells that wraps around, so a
@@ -48,8 +48,8 @@ cairo_font_face_t* GetFont(FontName name);
 
 // Catmull-Rom curve through the given points (closed when closed is true),
 // added to the current path as cubic Bezier pieces.
-void AddSmoothPath(cairo_t* cr, const double* xy, int count, bool closed, double sx = 1, double sy = 1,
-                   double ox = 0, double oy = 0);
+void AddSmoothPath(cairo_t* cr, const double* xy, int count, bool closed, double sx = 1,
+                   double sy = 1, double ox = 0, double oy = 0);
 
 // The pictures, each drawing into a canvas already cleared to black.
 void DrawEarthMap(Canvas& c);
@@ -71,10 +71,10 @@ void DrawLogoSunburst(Canvas& c);
 void DrawLogoSteel(Canvas& c);
 void DrawLogoGothic(Canvas& c);
 void DrawLogoGreenCode(Canvas& c);
-void DrawWalkFrame(Canvas& c, int phase);  // phase 0..5
+void DrawWalkFrame(Canvas& c, int phase); // phase 0..5
 void DrawStarfield(Canvas& c);
 void DrawGlow(Canvas& c);
-void DrawGlyph(Canvas& c, char character);  // 0 draws the blank
+void DrawGlyph(Canvas& c, char character); // 0 draws the blank
 
 // Loads a JPEG file into a new canvas of its own size; false when it cannot.
 bool LoadJpeg(const char* path, Canvas& canvas);

@@ -9,7 +9,9 @@
 
 static const double Pi = 3.14159265358979323846;
 
-static double Clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+static double Clamp01(double v) {
+    return v < 0 ? 0 : v > 1 ? 1 : v;
+}
 static double SmoothStep(double a, double b, double v) {
     double t = Clamp01((v - a) / (b - a));
     return t * t * (3 - 2 * t);
@@ -24,7 +26,8 @@ void DrawGlowBall(Canvas& c) {
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {
             double d = std::hypot(x - cx, y - cy) / radius;
-            double core = std::exp(-d * d * 6.0), halo = std::exp(-d * d * 2.2) * (1 - SmoothStep(0.8, 1.0, d));
+            double core = std::exp(-d * d * 6.0),
+                   halo = std::exp(-d * d * 2.2) * (1 - SmoothStep(0.8, 1.0, d));
             double r = Clamp01(core * 1.2 + halo * 1.0), g = Clamp01(core * 1.05 + halo * 0.55),
                    b = Clamp01(core * 0.55 + halo * 0.05);
             PutPixel(c, x, y, r, g, b);
@@ -76,11 +79,12 @@ void DrawHeadSilhouette(Canvas& c) {
     // a head in profile looking right, from the back of the neck round the
     // skull, down the face, under the chin and down the throat
     static const double outline[] = {
-        0.30, 1.02, 0.29, 0.90, 0.27, 0.80, 0.20, 0.70, 0.14, 0.58, 0.12, 0.44, 0.15, 0.29, 0.24, 0.16,
-        0.37, 0.08, 0.52, 0.05, 0.65, 0.07, 0.75, 0.13, 0.81, 0.22, 0.83, 0.31, 0.845, 0.365, 0.83, 0.40,
-        0.85, 0.45, 0.89, 0.50, 0.925, 0.545, 0.90, 0.565, 0.855, 0.575, 0.86, 0.60, 0.875, 0.625, 0.855,
-        0.645, 0.87, 0.665, 0.86, 0.69, 0.835, 0.715, 0.845, 0.75, 0.835, 0.785, 0.79, 0.805, 0.72, 0.81,
-        0.67, 0.83, 0.65, 0.90, 0.66, 1.02,
+        0.30,  1.02,  0.29, 0.90,  0.27,  0.80,  0.20,  0.70, 0.14,  0.58,  0.12,  0.44,
+        0.15,  0.29,  0.24, 0.16,  0.37,  0.08,  0.52,  0.05, 0.65,  0.07,  0.75,  0.13,
+        0.81,  0.22,  0.83, 0.31,  0.845, 0.365, 0.83,  0.40, 0.85,  0.45,  0.89,  0.50,
+        0.925, 0.545, 0.90, 0.565, 0.855, 0.575, 0.86,  0.60, 0.875, 0.625, 0.855, 0.645,
+        0.87,  0.665, 0.86, 0.69,  0.835, 0.715, 0.845, 0.75, 0.835, 0.785, 0.79,  0.805,
+        0.72,  0.81,  0.67, 0.83,  0.65,  0.90,  0.66,  1.02,
     };
     int n = sizeof(outline) / sizeof(outline[0]) / 2;
     cairo_t* cr = c.cr;
@@ -105,8 +109,10 @@ static void DrawRickshawPicture(Canvas& c, bool mask) {
         cairo_paint(cr);
     }
     auto fill = [&](double r, double g, double b) {
-        if (mask) cairo_set_source_rgb(cr, 0, 0, 0);
-        else cairo_set_source_rgb(cr, r, g, b);
+        if (mask)
+            cairo_set_source_rgb(cr, 0, 0, 0);
+        else
+            cairo_set_source_rgb(cr, r, g, b);
         cairo_fill(cr);
     };
     // a curved panel: the colour, darker towards both sides and lit from the
@@ -147,7 +153,7 @@ static void DrawRickshawPicture(Canvas& c, bool mask) {
             roundRect(x + 5, 274, 28, 66, 10);
             cairo_set_source_rgb(cr, 0.22, 0.22, 0.23);
             cairo_fill(cr);
-            for (int k = 0; k < 6; ++k) {  // tread
+            for (int k = 0; k < 6; ++k) { // tread
                 cairo_rectangle(cr, x + 4, 284 + k * 10, 30, 3);
                 cairo_set_source_rgb(cr, 0.08, 0.08, 0.08);
                 cairo_fill(cr);
@@ -182,7 +188,7 @@ static void DrawRickshawPicture(Canvas& c, bool mask) {
         cairo_fill(cr);
         cairo_rectangle(cr, 86, 140, 106, 8);
         cairo_fill(cr);
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.25);  // glare on the plastic
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.25); // glare on the plastic
         cairo_move_to(cr, 82, 140);
         cairo_line_to(cr, 120, 84);
         cairo_line_to(cr, 140, 84);
@@ -200,7 +206,7 @@ static void DrawRickshawPicture(Canvas& c, bool mask) {
     if (!mask) {
         cairo_rectangle(cr, 36, 196, 205, 42);
         fillRounded(0.93, 0.76, 0.12, 36, 241);
-        cairo_rectangle(cr, 36, 238, 205, 2);  // the seam between the colours
+        cairo_rectangle(cr, 36, 238, 205, 2); // the seam between the colours
         cairo_set_source_rgb(cr, 0.1, 0.25, 0.1);
         cairo_fill(cr);
         cairo_set_source_rgba(cr, 1, 1, 1, 0.18);
@@ -243,8 +249,12 @@ static void DrawRickshawPicture(Canvas& c, bool mask) {
     fill(0.42, 0.42, 0.44);
 }
 
-void DrawRickshaw(Canvas& c) { DrawRickshawPicture(c, false); }
-void DrawRickshawMask(Canvas& c) { DrawRickshawPicture(c, true); }
+void DrawRickshaw(Canvas& c) {
+    DrawRickshawPicture(c, false);
+}
+void DrawRickshawMask(Canvas& c) {
+    DrawRickshawPicture(c, true);
+}
 
 // ---------------------------------------------------------------- smoke
 
@@ -263,8 +273,8 @@ void DrawSmoke(Canvas& c) {
     const double cx = c.width / 2.0, cy = c.height / 2.0;
     for (int i = 0; i < 8; ++i) {
         double a = RandomRange(rng, 0, 2 * Pi), d = RandomRange(rng, 20, 85);
-        billows.push_back({cx + std::cos(a) * d, cy + std::sin(a) * d * 0.8, RandomRange(rng, -20, 20),
-                           RandomRange(rng, 70, 105)});
+        billows.push_back({cx + std::cos(a) * d, cy + std::sin(a) * d * 0.8,
+                           RandomRange(rng, -20, 20), RandomRange(rng, 70, 105)});
     }
     // two generations of smaller billows on the surfaces of the ones before,
     // mostly on their upper and outer sides
@@ -276,10 +286,12 @@ void DrawSmoke(Canvas& c) {
             double a = RandomRange(rng, 0, 2 * Pi), tilt = RandomRange(rng, -0.9, 0.9);
             double r = p.r * RandomRange(rng, 0.32, 0.55);
             double along = p.r * RandomRange(rng, 0.7, 0.95);
-            Billow b{p.x + std::cos(a) * std::cos(tilt) * along, p.y + std::sin(a) * std::cos(tilt) * along * 0.9,
-                     p.z + std::sin(tilt) * along, r};
-            if (std::hypot(b.x - cx, b.y - cy) + b.r > 215) continue;  // keep clear of the border
-            if (std::hypot(b.x - cx, b.y - cy) < std::hypot(p.x - cx, p.y - cy)) continue;  // bulge outwards
+            Billow b{p.x + std::cos(a) * std::cos(tilt) * along,
+                     p.y + std::sin(a) * std::cos(tilt) * along * 0.9, p.z + std::sin(tilt) * along,
+                     r};
+            if (std::hypot(b.x - cx, b.y - cy) + b.r > 215) continue; // keep clear of the border
+            if (std::hypot(b.x - cx, b.y - cy) < std::hypot(p.x - cx, p.y - cy))
+                continue; // bulge outwards
             billows.push_back(b);
         }
     }
@@ -305,7 +317,8 @@ void DrawSmoke(Canvas& c) {
                 inside = std::fmax(inside, b.r - d);
             }
             double sum = 0;
-            for (double v : hi) sum += std::exp((v - top) / soft);
+            for (double v : hi)
+                sum += std::exp((v - top) / soft);
             height[y * w + x] = top + soft * std::log(sum);
             reach[y * w + x] = inside;
         }
@@ -327,27 +340,32 @@ void DrawSmoke(Canvas& c) {
                 field.swap(pass);
             }
     };
-    blur(height, 2, 2);  // no kinks where a billow's rim meets the one behind
+    blur(height, 2, 2); // no kinks where a billow's rim meets the one behind
     // the surface averaged over a wide window: points above it are the domes
     // of billows, points below it the creases between them
     std::vector<double> wide = height;
     blur(wide, 9, 2);
     cairo_surface_flush(c.surface);
-    const double lx = -0.5, ly = -0.62, lz = 0.6;  // towards the light: up, left and in front
+    const double lx = -0.5, ly = -0.62, lz = 0.6; // towards the light: up, left and in front
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             auto at = [&](int xx, int yy) {
-                return height[std::min(h - 1, std::max(0, yy)) * w + std::min(w - 1, std::max(0, xx))];
+                return height[std::min(h - 1, std::max(0, yy)) * w +
+                              std::min(w - 1, std::max(0, xx))];
             };
             double gx = (at(x + 3, y) - at(x - 3, y)) / 6, gy = (at(x, y + 3) - at(x, y - 3)) / 6;
-            double lambert = std::fmax(0, (-gx * lx - gy * ly + lz) / std::sqrt(gx * gx + gy * gy + 1));
+            double lambert =
+                std::fmax(0, (-gx * lx - gy * ly + lz) / std::sqrt(gx * gx + gy * gy + 1));
             double dome = SmoothStep(-18, 12, height[y * w + x] - wide[y * w + x]);
             // the side away from the light lies in the puff's own shadow
             double side = Clamp01(0.5 + ((cx - x) * 0.6 + (cy - y) * 0.8) / 420);
-            double light = (0.06 + 1.15 * lambert * lambert) * (0.25 + 0.75 * dome) * (0.55 + 0.45 * side);
-            double grain = 0.78 + 0.3 * TiledFractal(x / 22.0, y / 22.0, 32, 5, 93) + 0.1 * TiledNoise(x / 5.0, y / 5.0, 128, 96);
+            double light =
+                (0.06 + 1.15 * lambert * lambert) * (0.25 + 0.75 * dome) * (0.55 + 0.45 * side);
+            double grain = 0.78 + 0.3 * TiledFractal(x / 22.0, y / 22.0, 32, 5, 93) +
+                           0.1 * TiledNoise(x / 5.0, y / 5.0, 128, 96);
             // thin near the rim, so the edge is a soft fringe, ragged by noise
-            double ragged = reach[y * w + x] + 40 * (TiledFractal(x / 34.0, y / 34.0, 16, 5, 94) - 0.5);
+            double ragged =
+                reach[y * w + x] + 40 * (TiledFractal(x / 34.0, y / 34.0, 16, 5, 94) - 0.5);
             double density = SmoothStep(-14, 40, ragged);
             double v = light * grain * density;
             double r = std::hypot(x - cx, y - cy);
@@ -373,7 +391,8 @@ void DrawRoad(Canvas& c) {
             double stone = grain > 0.93 ? 0.12 : grain < 0.05 ? -0.08 : 0;
             double v = 0.2 + 0.1 * coarse + 0.08 * (grain - 0.5) + stone;
             // the centre dash, worn at its edges
-            double dash = (1 - SmoothStep(9, 12, std::fabs(x - 255.5))) * (1 - SmoothStep(150, 158, std::fabs(y - 255.5)));
+            double dash = (1 - SmoothStep(9, 12, std::fabs(x - 255.5))) *
+                          (1 - SmoothStep(150, 158, std::fabs(y - 255.5)));
             double wear = TiledFractal(x / 16.0, y / 16.0, 32, 2, 23);
             dash *= 0.75 + 0.25 * SmoothStep(0.3, 0.6, wear);
             double r = v + dash * (0.82 - v), g = v + dash * (0.8 - v), b = v + dash * (0.72 - v);
@@ -401,8 +420,10 @@ void DrawWallLight(Canvas& c) {
             double glow = std::exp(-d * d / (2 * 48.0 * 48.0)) * 0.55;
             double r = v + glow, g = v + glow * 0.85, b = v + glow * 0.35;
             // the lit window itself
-            double inside = (1 - SmoothStep(54, 57, std::fabs(x - 127.5))) * (1 - SmoothStep(30, 33, std::fabs(y - 127.5)));
-            double frame = (1 - SmoothStep(58, 61, std::fabs(x - 127.5))) * (1 - SmoothStep(34, 37, std::fabs(y - 127.5)));
+            double inside = (1 - SmoothStep(54, 57, std::fabs(x - 127.5))) *
+                            (1 - SmoothStep(30, 33, std::fabs(y - 127.5)));
+            double frame = (1 - SmoothStep(58, 61, std::fabs(x - 127.5))) *
+                           (1 - SmoothStep(34, 37, std::fabs(y - 127.5)));
             r = r * (1 - frame) + 0.2 * frame;
             g = g * (1 - frame) + 0.2 * frame;
             b = b * (1 - frame) + 0.2 * frame;
@@ -421,9 +442,10 @@ void DrawRoadEdge(Canvas& c) {
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {
             double v = PanelGrey(x, y, 47, rng);
-            if (y < 2 || y >= 254) v *= 0.6;  // the joint to the next panel
+            if (y < 2 || y >= 254) v *= 0.6; // the joint to the next panel
             double r = v, g = v, b = v;
-            double dash = (1 - SmoothStep(8, 10, std::fabs(x - 240.5))) * (1 - SmoothStep(60, 63, std::fabs(y - 127.5)));
+            double dash = (1 - SmoothStep(8, 10, std::fabs(x - 240.5))) *
+                          (1 - SmoothStep(60, 63, std::fabs(y - 127.5)));
             r = r * (1 - dash) + 0.95 * dash;
             g = g * (1 - dash) + 0.78 * dash;
             b = b * (1 - dash) + 0.1 * dash;
@@ -471,7 +493,7 @@ void DrawWalkFrame(Canvas& c, int phase) {
         cairo_move_to(cr, hipX, hipY);
         cairo_line_to(cr, kx, ky);
         cairo_line_to(cr, fx, fy);
-        cairo_line_to(cr, fx + 6, fy);  // foot points forward (right)
+        cairo_line_to(cr, fx + 6, fy); // foot points forward (right)
     };
     cairo_set_line_width(cr, 4.5);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -494,7 +516,7 @@ void DrawWalkFrame(Canvas& c, int phase) {
         cairo_line_to(cr, ex, ey);
         cairo_line_to(cr, hx, hy);
     };
-    arm(-swing * 0.9);  // the near arm swings against the near leg
+    arm(-swing * 0.9); // the near arm swings against the near leg
     cairo_stroke(cr);
     cairo_set_source_rgb(cr, 0.62, 0.62, 0.62);
     arm(swing * 0.9);
@@ -506,8 +528,8 @@ void DrawWalkFrame(Canvas& c, int phase) {
 
 // ---------------------------------------------------------------- logos
 
-static void TextPathCentred(cairo_t* cr, const char* text, FontName font, double size, double cx, double baseline,
-                            double* widthOut = nullptr) {
+static void TextPathCentred(cairo_t* cr, const char* text, FontName font, double size, double cx,
+                            double baseline, double* widthOut = nullptr) {
     cairo_set_font_face(cr, GetFont(font));
     cairo_set_font_size(cr, size);
     cairo_text_extents_t ext;
@@ -522,7 +544,7 @@ void DrawLogoSunburst(Canvas& c) {
     double cx = c.width / 2.0, cy = c.height * 0.55;
     cairo_set_source_rgb(cr, 0.05, 0.0, 0.0);
     cairo_paint(cr);
-    for (int k = 0; k < 36; ++k) {  // red rays on black
+    for (int k = 0; k < 36; ++k) { // red rays on black
         double a0 = k * 2 * Pi / 36, a1 = a0 + Pi / 36;
         cairo_move_to(cr, cx, cy);
         cairo_line_to(cr, cx + std::cos(a0) * 400, cy + std::sin(a0) * 400);
@@ -555,7 +577,8 @@ void DrawLogoSunburst(Canvas& c) {
     cairo_pattern_destroy(blue);
 }
 
-static void DrawSparkle(cairo_t* cr, double x, double y, double size, double r, double g, double b) {
+static void DrawSparkle(cairo_t* cr, double x, double y, double size, double r, double g,
+                        double b) {
     cairo_pattern_t* p = cairo_pattern_create_radial(x, y, 0, x, y, size * 0.5);
     cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 0.95);
     cairo_pattern_add_color_stop_rgba(p, 1, r, g, b, 0);
@@ -564,10 +587,11 @@ static void DrawSparkle(cairo_t* cr, double x, double y, double size, double r, 
     cairo_fill(cr);
     cairo_pattern_destroy(p);
     cairo_set_source_rgba(cr, r, g, b, 0.95);
-    for (int k = 0; k < 4; ++k) {  // four thin points
+    for (int k = 0; k < 4; ++k) { // four thin points
         double a = k * Pi / 2 + Pi / 8;
         cairo_move_to(cr, x + std::cos(a) * size, y + std::sin(a) * size);
-        cairo_line_to(cr, x + std::cos(a + Pi / 2) * size * 0.12, y + std::sin(a + Pi / 2) * size * 0.12);
+        cairo_line_to(cr, x + std::cos(a + Pi / 2) * size * 0.12,
+                      y + std::sin(a + Pi / 2) * size * 0.12);
         cairo_line_to(cr, x - std::cos(a) * size * 0.12, y - std::sin(a) * size * 0.12);
         cairo_close_path(cr);
         cairo_fill(cr);
@@ -588,7 +612,7 @@ void DrawLogoChrome(Canvas& c) {
     cairo_t* cr = c.cr;
     cairo_save(cr);
     cairo_translate(cr, c.width / 2.0, 0);
-    cairo_matrix_t lean = {1, 0, -0.18, 1, 0, 0};  // lean forward
+    cairo_matrix_t lean = {1, 0, -0.18, 1, 0, 0}; // lean forward
     cairo_transform(cr, &lean);
     TextPathCentred(cr, "alefest", FontSansBold, 96, 8, 80);
     cairo_restore(cr);
@@ -629,7 +653,8 @@ void DrawLogoSteel(Canvas& c) {
     cairo_surface_flush(metal.surface);
     Rng rng{0x57ee1u};
     std::vector<double> streak(c.height);
-    for (int y = 0; y < c.height; ++y) streak[y] = RandomRange(rng, -0.08, 0.08);
+    for (int y = 0; y < c.height; ++y)
+        streak[y] = RandomRange(rng, -0.08, 0.08);
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {
             double n = TiledNoise(x / 40.0, y * 2.0, 64, 5) * 0.12;
@@ -686,18 +711,27 @@ struct PenLetter {
 
 static const std::vector<PenLetter>& GothicAlphabet() {
     static const std::vector<PenLetter> letters = {
-        {'a', 0.78, {{0.1, 0.82, 0.32, 1.0, 0.56, 0.86, 0.56, 0.12, 0.72, -0.02},
-                     {0.56, 0.58, 0.12, 0.44, 0.12, 0.12, 0.3, -0.02, 0.56, 0.14}}},
+        {'a',
+         0.78,
+         {{0.1, 0.82, 0.32, 1.0, 0.56, 0.86, 0.56, 0.12, 0.72, -0.02},
+          {0.56, 0.58, 0.12, 0.44, 0.12, 0.12, 0.3, -0.02, 0.56, 0.14}}},
         {'l', 0.46, {{0.0, 1.42, 0.14, 1.58, 0.14, 0.1, 0.32, -0.02}}},
-        {'e', 0.72, {{0.58, 0.14, 0.36, -0.02, 0.12, 0.12, 0.12, 0.86, 0.34, 1.0, 0.56, 0.86, 0.56, 0.7, 0.12, 0.48}}},
+        {'e',
+         0.72,
+         {{0.58, 0.14, 0.36, -0.02, 0.12, 0.12, 0.12, 0.86, 0.34, 1.0, 0.56, 0.86, 0.56, 0.7, 0.12,
+           0.48}}},
         {'f', 0.56, {{0.14, -0.02, 0.14, 1.36, 0.3, 1.58, 0.56, 1.46}, {-0.06, 0.96, 0.42, 0.96}}},
-        {'s', 0.66, {{0.52, 0.88, 0.36, 1.0, 0.1, 0.86, 0.1, 0.66, 0.52, 0.36, 0.52, 0.12, 0.32, -0.02, 0.04, 0.12}}},
+        {'s',
+         0.66,
+         {{0.52, 0.88, 0.36, 1.0, 0.1, 0.86, 0.1, 0.66, 0.52, 0.36, 0.52, 0.12, 0.32, -0.02, 0.04,
+           0.12}}},
         {'t', 0.5, {{0.14, 1.26, 0.14, 0.1, 0.34, -0.02}, {-0.06, 0.96, 0.4, 0.96}}},
     };
     return letters;
 }
 
-static void DrawPenText(cairo_t* cr, const char* text, double x, double baseline, double xHeight, double nib) {
+static void DrawPenText(cairo_t* cr, const char* text, double x, double baseline, double xHeight,
+                        double nib) {
     double nx = std::cos(Pi * 40 / 180) * nib / 2, ny = std::sin(Pi * 40 / 180) * nib / 2;
     for (const char* p = text; *p; ++p) {
         for (const PenLetter& letter : GothicAlphabet()) {
@@ -705,7 +739,8 @@ static void DrawPenText(cairo_t* cr, const char* text, double x, double baseline
             for (const auto& stroke : letter.strokes) {
                 for (size_t i = 0; i + 3 < stroke.size(); i += 2) {
                     double ax = x + stroke[i] * xHeight, ay = baseline - stroke[i + 1] * xHeight;
-                    double bx = x + stroke[i + 2] * xHeight, by = baseline - stroke[i + 3] * xHeight;
+                    double bx = x + stroke[i + 2] * xHeight,
+                           by = baseline - stroke[i + 3] * xHeight;
                     cairo_move_to(cr, ax - nx, ay + ny);
                     cairo_line_to(cr, ax + nx, ay - ny);
                     cairo_line_to(cr, bx + nx, by - ny);
@@ -737,13 +772,14 @@ void DrawLogoGothic(Canvas& c) {
     Rng rng{0x90711u};
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {
-            double v = 0.2 + 0.04 * TiledFractal(x / 24.0, y / 24.0, 16, 3, 9) + 0.02 * (RandomUnit(rng) - 0.5);
+            double v = 0.2 + 0.04 * TiledFractal(x / 24.0, y / 24.0, 16, 3, 9) +
+                       0.02 * (RandomUnit(rng) - 0.5);
             PutPixel(c, x, y, v, v, v * 1.02);
         }
     cairo_surface_mark_dirty(c.surface);
     double xh = 36, nib = 8.5;
     double x = (c.width - PenTextWidth("alefest", xh)) / 2 + 2, baseline = 66;
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.6);  // drop shadow
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.6); // drop shadow
     DrawPenText(cr, "alefest", x + 2, baseline + 2, xh, nib);
     cairo_set_source_rgb(cr, 0.93, 0.9, 0.82);
     DrawPenText(cr, "alefest", x, baseline, xh, nib);
@@ -759,7 +795,9 @@ static void BoxBlur(Canvas& c, int radius) {
     int w = c.width, h = c.height;
     std::vector<double> buf(w * h * 3), tmp(w * h * 3);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) GetPixel(c, x, y, buf[3 * (y * w + x)], buf[3 * (y * w + x) + 1], buf[3 * (y * w + x) + 2]);
+        for (int x = 0; x < w; ++x)
+            GetPixel(c, x, y, buf[3 * (y * w + x)], buf[3 * (y * w + x) + 1],
+                     buf[3 * (y * w + x) + 2]);
     for (int pass = 0; pass < 2; ++pass) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
@@ -777,7 +815,9 @@ static void BoxBlur(Canvas& c, int radius) {
         buf.swap(tmp);
     }
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) PutPixel(c, x, y, buf[3 * (y * w + x)], buf[3 * (y * w + x) + 1], buf[3 * (y * w + x) + 2]);
+        for (int x = 0; x < w; ++x)
+            PutPixel(c, x, y, buf[3 * (y * w + x)], buf[3 * (y * w + x) + 1],
+                     buf[3 * (y * w + x) + 2]);
     cairo_surface_mark_dirty(c.surface);
 }
 
@@ -831,9 +871,12 @@ static void StrokeWobbly(cairo_t* cr, Rng& rng, double amount) {
             cairo_close_path(cr);
             continue;
         }
-        double x = d[1].point.x + RandomRange(rng, -amount, amount), y = d[1].point.y + RandomRange(rng, -amount, amount);
-        if (d->header.type == CAIRO_PATH_MOVE_TO) cairo_move_to(cr, x, y);
-        else cairo_line_to(cr, x, y);
+        double x = d[1].point.x + RandomRange(rng, -amount, amount),
+               y = d[1].point.y + RandomRange(rng, -amount, amount);
+        if (d->header.type == CAIRO_PATH_MOVE_TO)
+            cairo_move_to(cr, x, y);
+        else
+            cairo_line_to(cr, x, y);
     }
     cairo_path_destroy(path);
     cairo_stroke(cr);
@@ -842,21 +885,25 @@ static void StrokeWobbly(cairo_t* cr, Rng& rng, double amount) {
 void DrawDoodleBadge(Canvas& c) {
     cairo_t* cr = c.cr;
     Rng rng{0xd00d1eu};
-    cairo_set_source_rgb(cr, 0.97, 0.95, 0.86);  // paper
+    cairo_set_source_rgb(cr, 0.97, 0.95, 0.86); // paper
     cairo_paint(cr);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_tolerance(cr, 0.5);
-    cairo_set_source_rgb(cr, 0.1, 0.18, 0.6);  // blue ball pen
+    cairo_set_source_rgb(cr, 0.1, 0.18, 0.6); // blue ball pen
     // a double square frame, drawn twice round as people do
     cairo_set_line_width(cr, 2.2);
     for (int k = 0; k < 2; ++k) {
         double m = 5 + k * 4;
         cairo_move_to(cr, m, m);
-        for (int s = 1; s <= 16; ++s) cairo_line_to(cr, m + (128 - 2 * m) * s / 16.0, m);
-        for (int s = 1; s <= 16; ++s) cairo_line_to(cr, 128 - m, m + (128 - 2 * m) * s / 16.0);
-        for (int s = 1; s <= 16; ++s) cairo_line_to(cr, 128 - m - (128 - 2 * m) * s / 16.0, 128 - m);
-        for (int s = 1; s <= 16; ++s) cairo_line_to(cr, m, 128 - m - (128 - 2 * m) * s / 16.0);
+        for (int s = 1; s <= 16; ++s)
+            cairo_line_to(cr, m + (128 - 2 * m) * s / 16.0, m);
+        for (int s = 1; s <= 16; ++s)
+            cairo_line_to(cr, 128 - m, m + (128 - 2 * m) * s / 16.0);
+        for (int s = 1; s <= 16; ++s)
+            cairo_line_to(cr, 128 - m - (128 - 2 * m) * s / 16.0, 128 - m);
+        for (int s = 1; s <= 16; ++s)
+            cairo_line_to(cr, m, 128 - m - (128 - 2 * m) * s / 16.0);
         StrokeWobbly(cr, rng, 0.9);
     }
     // a beer mug with foam
@@ -869,7 +916,7 @@ void DrawDoodleBadge(Canvas& c) {
         cairo_arc(cr, 43 + k * 9.5, 32, 6.2, Pi, 2 * Pi);
         StrokeWobbly(cr, rng, 0.4);
     }
-    for (int k = 0; k < 3; ++k) {  // bubbles
+    for (int k = 0; k < 3; ++k) { // bubbles
         cairo_arc(cr, 50 + k * 8, 62 - k * 9, 2.2, 0, 2 * Pi);
         StrokeWobbly(cr, rng, 0.3);
     }
@@ -882,15 +929,17 @@ void DrawDoodleBadge(Canvas& c) {
     StrokeWobbly(cr, rng, 0.5);
     for (int k = 0; k <= 60; ++k) {
         double a = k * 0.3, r = 0.3 + k * 0.17;
-        if (k == 0) cairo_move_to(cr, 24 + std::cos(a) * r, 26 + std::sin(a) * r);
-        else cairo_line_to(cr, 24 + std::cos(a) * r, 26 + std::sin(a) * r);
+        if (k == 0)
+            cairo_move_to(cr, 24 + std::cos(a) * r, 26 + std::sin(a) * r);
+        else
+            cairo_line_to(cr, 24 + std::cos(a) * r, 26 + std::sin(a) * r);
     }
     StrokeWobbly(cr, rng, 0.3);
     // the lettering
     cairo_set_line_width(cr, 1.6);
     TextPathCentred(cr, "alefest!", FontSansBold, 25, 64, 108);
     StrokeWobbly(cr, rng, 0.45);
-    cairo_set_source_rgb(cr, 0.85, 0.2, 0.15);  // and a red underline
+    cairo_set_source_rgb(cr, 0.85, 0.2, 0.15); // and a red underline
     cairo_set_line_width(cr, 2.2);
     cairo_move_to(cr, 20, 114);
     cairo_curve_to(cr, 50, 118, 80, 111, 108, 115);
@@ -905,12 +954,12 @@ void DrawDoodleBadge(Canvas& c) {
 // reads letter-spaced. Widening alone would leave the horizontal strokes
 // thinner than the vertical ones, so they are thickened by stroking the
 // outline with a pen that is a short vertical line.
-static const double GlyphWidestBody = 162;  // pixels of the 190: w, W and x
-static const double GlyphMargin = 6;         // black rows kept above the highest mark and below the lowest
-static const double GlyphPenHeight = 0.045;  // of the font size; more closes the dot of the i
+static const double GlyphWidestBody = 162; // pixels of the 190: w, W and x
+static const double GlyphMargin = 6; // black rows kept above the highest mark and below the lowest
+static const double GlyphPenHeight = 0.045; // of the font size; more closes the dot of the i
 
 void DrawGlyph(Canvas& c, char character) {
-    if (!character) return;  // the blank stays black
+    if (!character) return; // the blank stays black
     cairo_t* cr = c.cr;
     cairo_set_font_face(cr, GetFont(FontMonoBold));
     // Measured on the face at a large size: how far the set reaches up (the
@@ -924,7 +973,7 @@ void DrawGlyph(Canvas& c, char character) {
         top = std::fmin(top, e.y_bearing);
         bottom = std::fmax(bottom, e.y_bearing + e.height);
         widest = std::fmax(widest, e.width);
-        advance = e.x_advance;  // the same for every character
+        advance = e.x_advance; // the same for every character
     }
     // font size and widening that fit the set between the margins and make
     // the widest body GlyphWidestBody wide
@@ -932,7 +981,8 @@ void DrawGlyph(Canvas& c, char character) {
     double pen = GlyphPenHeight * size;
     double widen = GlyphWidestBody / (widest / probe * size);
     double baseline = GlyphMargin + pen / 2 - top / probe * size;
-    double left = (c.width - advance / probe * size * widen) / 2;  // centred by the advance, as in a terminal
+    double left =
+        (c.width - advance / probe * size * widen) / 2; // centred by the advance, as in a terminal
 
     char text[2] = {character, 0};
     cairo_save(cr);
@@ -946,7 +996,7 @@ void DrawGlyph(Canvas& c, char character) {
     cairo_fill_preserve(cr);
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    cairo_scale(cr, 0.05, 1);  // a pen 20 times higher than wide
+    cairo_scale(cr, 0.05, 1); // a pen 20 times higher than wide
     cairo_set_line_width(cr, pen);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);

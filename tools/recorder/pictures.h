@@ -6,8 +6,8 @@
 #include <string>
 
 // The whole frame as a PNG file written to `path`; errors call it `name`.
-bool WriteStillPng(const std::string& path, const std::string& name, const uint8_t* bgraBottomUp, int width,
-                   int height, std::string* error);
+bool WriteStillPng(const std::string& path, const std::string& name, const uint8_t* bgraBottomUp,
+                   int width, int height, std::string* error);
 
 // The sheet: `cells` pictures, each a quarter of the frame's width and height,
 // `columns` to a row, each with a line of text under it.

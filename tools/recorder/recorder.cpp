@@ -119,7 +119,7 @@ struct FrameRecord {
     int order = -1; // -1: no position read (the console)
     int row = -1;
     uint32_t cursor = 0;
-    bool beyondEnd = false; // reads the order the recording stops at
+    bool beyondEnd = false;  // reads the order the recording stops at
     bool audioTaken = false; // the cursor has moved on for this frame
 };
 
@@ -135,7 +135,7 @@ FILE* LogFile = nullptr;
 // The work files of the outputs written at the end.
 std::string ReportWorkPath, SheetWorkPath;
 bool StillsDirMade = false; // this run made the stills' folder
-std::string Failure; // the first error; ends the recording
+std::string Failure;        // the first error; ends the recording
 bool ContextChecked = false;
 std::string Renderer; // OpenGL's name for what draws the frames
 bool VideoWanted = false;
@@ -147,7 +147,8 @@ std::chrono::steady_clock::time_point RunStart;
 std::chrono::steady_clock::time_point LastProgress;
 bool ProgressOnTerminal = false;
 
-double SecondsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+double SecondsBetween(std::chrono::steady_clock::time_point a,
+                      std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
 
@@ -170,7 +171,8 @@ bool ParsePositions(const char* text, std::vector<StillRequest>* out) {
     size_t at = 0;
     while (at <= list.size()) {
         size_t comma = list.find(',', at);
-        std::string item = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        std::string item =
+            list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
         size_t colon = item.find(':');
         if (colon == std::string::npos) return false;
         long long order = 0, row = 0;
@@ -198,7 +200,8 @@ int ParseOptions(int argc, char** argv, Options* options) {
         };
         const char* text = nullptr;
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            if (!options->output.empty()) return UsageError("more than one output given: '" + arg + "'");
+            if (!options->output.empty())
+                return UsageError("more than one output given: '" + arg + "'");
             options->output = arg;
         } else if (arg == "--") {
             optionsEnded = true;
@@ -212,23 +215,27 @@ int ParseOptions(int argc, char** argv, Options* options) {
             long long n = 0;
             if (!value(&text)) return UsageError("--fps needs a number of frames a second");
             if (!ParseCount(text, 1, 64, &n) || (n != 64 && n != 60 && n != 50 && n != 30))
-                return UsageError(std::string("--fps: '") + text + "' is not one of 64, 60, 50, 30");
+                return UsageError(std::string("--fps: '") + text +
+                                  "' is not one of 64, 60, 50, 30");
             options->framesPerSecond = static_cast<int>(n);
         } else if (arg == "--until-order") {
             long long n = 0;
             if (!value(&text)) return UsageError("--until-order needs a song order");
             if (!ParseCount(text, 0, LastOrder, &n))
-                return UsageError(std::string("--until-order: '") + text + "' is not a song order from 0 to 27");
+                return UsageError(std::string("--until-order: '") + text +
+                                  "' is not a song order from 0 to 27");
             options->untilOrder = static_cast<int>(n);
         } else if (arg == "--frames") {
             if (!value(&text)) return UsageError("--frames needs a number of frames");
             if (!ParseCount(text, 1, 100000000, &options->frameLimit))
-                return UsageError(std::string("--frames: '") + text + "' is not a number of frames from 1");
+                return UsageError(std::string("--frames: '") + text +
+                                  "' is not a number of frames from 1");
         } else if (arg == "--stills") {
             if (!value(&text)) return UsageError("--stills needs a directory");
             options->stillsDir = text;
         } else if (arg == "--at") {
-            if (!value(&text)) return UsageError("--at needs song positions, ORDER:ROW[,ORDER:ROW...]");
+            if (!value(&text))
+                return UsageError("--at needs song positions, ORDER:ROW[,ORDER:ROW...]");
             if (!ParsePositions(text, &options->stills))
                 return UsageError(std::string("--at: '") + text +
                                   "' is not a list of ORDER:ROW positions (each 0 to 255)");
@@ -246,8 +253,10 @@ int ParseOptions(int argc, char** argv, Options* options) {
         }
     }
     if (options->help) return -1;
-    if (!options->stillsDir.empty() && options->stills.empty()) return UsageError("--stills needs --at positions");
-    if (options->stillsDir.empty() && !options->stills.empty()) return UsageError("--at needs --stills DIR");
+    if (!options->stillsDir.empty() && options->stills.empty())
+        return UsageError("--stills needs --at positions");
+    if (options->stillsDir.empty() && !options->stills.empty())
+        return UsageError("--at needs --stills DIR");
     for (const StillRequest& s : options->stills)
         if (s.order >= options->untilOrder)
             return UsageError("--at " + std::to_string(s.order) + ":" + std::to_string(s.row) +
@@ -255,8 +264,10 @@ int ParseOptions(int argc, char** argv, Options* options) {
                               std::to_string(options->untilOrder));
     if (options->output.empty() && options->stills.empty() && options->contactSheet.empty() &&
         options->report.empty() && options->log.empty())
-        return UsageError("nothing to record: give an output file, --stills, --contact-sheet or --report");
-    if (options->output.empty() && (options->lossless || options->framesPerSecond != ShowFramesPerSecond))
+        return UsageError(
+            "nothing to record: give an output file, --stills, --contact-sheet or --report");
+    if (options->output.empty() &&
+        (options->lossless || options->framesPerSecond != ShowFramesPerSecond))
         return UsageError("--lossless and --fps need an output file");
     return -1;
 }
@@ -273,7 +284,9 @@ bool IsDirectory(const std::string& path) {
     return std::filesystem::is_directory(path, ignored);
 }
 
-int PartIndex(int order) { return order < 0 ? 0 : 1 + order; }
+int PartIndex(int order) {
+    return order < 0 ? 0 : 1 + order;
+}
 
 std::string PositionText(const FrameRecord& frame) {
     char text[64];
@@ -295,19 +308,23 @@ void ShowProgress(bool final) {
     if (MusicStartFrame >= 0 && Current.order >= 0) {
         double ordersDone = Current.order + Current.row / 64.0;
         if (ordersDone > 0.5)
-            total = MusicStartFrame + (RecordedFrames - MusicStartFrame) / ordersDone * Chosen.untilOrder;
+            total = MusicStartFrame +
+                    (RecordedFrames - MusicStartFrame) / ordersDone * Chosen.untilOrder;
     }
-    if (Chosen.frameLimit > 0 && Chosen.frameLimit < total) total = static_cast<double>(Chosen.frameLimit);
+    if (Chosen.frameLimit > 0 && Chosen.frameLimit < total)
+        total = static_cast<double>(Chosen.frameLimit);
     double fraction = final ? 1.0 : std::min(0.999, RecordedFrames / std::max(total, 1.0));
     const int width = 24;
     char bar[width + 1];
     int filled = static_cast<int>(fraction * width);
-    for (int i = 0; i < width; ++i) bar[i] = i < filled ? '#' : '-';
+    for (int i = 0; i < width; ++i)
+        bar[i] = i < filled ? '#' : '-';
     bar[width] = 0;
     int seconds = static_cast<int>(elapsed);
-    std::fprintf(stderr, "%s[%s] %3d%%  %02d:%02d  frame %lld  %-18s %5.1f fps%s", ProgressOnTerminal ? "\r" : "",
-                 bar, static_cast<int>(fraction * 100), seconds / 60, seconds % 60, RecordedFrames,
-                 PositionText(Current).c_str(), elapsed > 0 ? RecordedFrames / elapsed : 0.0,
+    std::fprintf(stderr, "%s[%s] %3d%%  %02d:%02d  frame %lld  %-18s %5.1f fps%s",
+                 ProgressOnTerminal ? "\r" : "", bar, static_cast<int>(fraction * 100),
+                 seconds / 60, seconds % 60, RecordedFrames, PositionText(Current).c_str(),
+                 elapsed > 0 ? RecordedFrames / elapsed : 0.0,
                  ProgressOnTerminal && !final ? "" : "\n");
     std::fflush(stderr);
 }
@@ -341,7 +358,8 @@ void WatchSongPosition(int order, int row) {
     Current.order = order;
     Current.row = row;
     // Without the music the song stays at its start and the show never ends.
-    if (!VirtualDevicePlaying()) return FailWith("the music did not start (the player refused the module)");
+    if (!VirtualDevicePlaying())
+        return FailWith("the music did not start (the player refused the module)");
     if (order >= Chosen.untilOrder) {
         Current.beyondEnd = true;
         QuitFlag = 1;
@@ -366,13 +384,15 @@ void CheckContext() {
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     if (viewport[2] != FrameWidth || viewport[3] != FrameHeight) {
-        Failure = "the drawing surface is " + std::to_string(viewport[2]) + " x " + std::to_string(viewport[3]) +
-                  ", not 1024 x 768";
+        Failure = "the drawing surface is " + std::to_string(viewport[2]) + " x " +
+                  std::to_string(viewport[3]) + ", not 1024 x 768";
         QuitFlag = 1;
     }
 }
 
-bool NoInput(WindowMessage*) { return false; }
+bool NoInput(WindowMessage*) {
+    return false;
+}
 
 // Which cell of the contact sheet this frame fills, or -1.
 int SheetCellOf(const FrameRecord& frame) {
@@ -409,7 +429,8 @@ void RecordFrame(DeviceContext) {
     std::string error;
     bool pictureDue = false;
     if (VideoWanted) {
-        if (!WriteAudioSamples(FrameAudio.data(), CursorFramesPerFrame, &error)) return FailWith(error);
+        if (!WriteAudioSamples(FrameAudio.data(), CursorFramesPerFrame, &error))
+            return FailWith(error);
         // Keep frame k when it is the first at or after the next picture's time.
         pictureDue = RecordedFrames * Chosen.framesPerSecond >= NextPicture * ShowFramesPerSecond;
     }
@@ -455,9 +476,10 @@ void RecordFrame(DeviceContext) {
     }
 
     // A log that cannot be written ends the recording at once.
-    if (LogFile && std::fprintf(LogFile, "%lld,%lld,%d,%d,%d,%d,%u,%.3f\n", RecordedFrames,
-                                pictureDue ? static_cast<long long>(NextPicture - 1) : -1LL, Current.stage,
-                                Current.consoleStep, Current.order, Current.row, Current.cursor, drawMs) < 0)
+    if (LogFile &&
+        std::fprintf(LogFile, "%lld,%lld,%d,%d,%d,%d,%u,%.3f\n", RecordedFrames,
+                     pictureDue ? static_cast<long long>(NextPicture - 1) : -1LL, Current.stage,
+                     Current.consoleStep, Current.order, Current.row, Current.cursor, drawMs) < 0)
         return FailWith("cannot write " + Chosen.log + ": " + std::strerror(errno));
 
     ++RecordedFrames;
@@ -508,8 +530,9 @@ bool WriteReport(std::string* error) {
         std::string name = part == 0 ? "console" : "order " + std::to_string(part - 1);
         std::printf("%-10s %7zu %10.2f %10.2f\n", name.c_str(), times.size(), median, most);
         if (csv)
-            std::fprintf(csv, "%s,%zu,%.3f,%.3f\n", part == 0 ? "console" : std::to_string(part - 1).c_str(),
-                         times.size(), median, most);
+            std::fprintf(csv, "%s,%zu,%.3f,%.3f\n",
+                         part == 0 ? "console" : std::to_string(part - 1).c_str(), times.size(),
+                         median, most);
     }
     if (csv && !CloseWrittenFile(csv)) {
         *error = "cannot write " + Chosen.report + ": " + std::strerror(errno);
@@ -521,14 +544,18 @@ bool WriteReport(std::string* error) {
 void PrintSummary(double elapsed) {
     double show = RecordedFrames / static_cast<double>(ShowFramesPerSecond);
     double queueWait = VideoQueueWaitSeconds();
-    double other = elapsed - WaitSeconds - DrawSeconds - ReadBackSeconds - PictureSeconds - queueWait;
+    double other =
+        elapsed - WaitSeconds - DrawSeconds - ReadBackSeconds - PictureSeconds - queueWait;
     const char* threads = std::getenv("LP_NUM_THREADS");
-    std::printf("drawn by %s%s%s\n", Renderer.c_str(), threads ? ", LP_NUM_THREADS=" : "", threads ? threads : "");
-    std::printf("%lld frames (%.1f s of show) in %.1f s: %.1f frames a second, %.2f x real time\n", RecordedFrames,
-                show, elapsed, elapsed > 0 ? RecordedFrames / elapsed : 0.0, elapsed > 0 ? show / elapsed : 0.0);
-    std::printf("main thread: drawing %.1f s, read-back %.1f s, stills and sheet %.1f s, waiting for the "
-                "player %.1f s, waiting for the encoder %.1f s, other %.1f s\n",
-                DrawSeconds, ReadBackSeconds, PictureSeconds, WaitSeconds, queueWait, other);
+    std::printf("drawn by %s%s%s\n", Renderer.c_str(), threads ? ", LP_NUM_THREADS=" : "",
+                threads ? threads : "");
+    std::printf("%lld frames (%.1f s of show) in %.1f s: %.1f frames a second, %.2f x real time\n",
+                RecordedFrames, show, elapsed, elapsed > 0 ? RecordedFrames / elapsed : 0.0,
+                elapsed > 0 ? show / elapsed : 0.0);
+    std::printf(
+        "main thread: drawing %.1f s, read-back %.1f s, stills and sheet %.1f s, waiting for the "
+        "player %.1f s, waiting for the encoder %.1f s, other %.1f s\n",
+        DrawSeconds, ReadBackSeconds, PictureSeconds, WaitSeconds, queueWait, other);
     if (VideoConversionSeconds() > 0 || VideoEncodingSeconds() > 0)
         std::printf("encoding thread (meanwhile): conversion %.1f s, encoding and writing %.1f s\n",
                     VideoConversionSeconds(), VideoEncodingSeconds());
@@ -591,11 +618,13 @@ int main(int argc, char** argv) {
     if (!Chosen.stillsDir.empty()) {
         std::error_code ignored;
         StillsDirMade = std::filesystem::create_directories(Chosen.stillsDir, ignored);
-        if (!IsDirectory(Chosen.stillsDir)) return Fail("cannot create the directory " + Chosen.stillsDir);
+        if (!IsDirectory(Chosen.stillsDir))
+            return Fail("cannot create the directory " + Chosen.stillsDir);
         if (access(Chosen.stillsDir.c_str(), W_OK) != 0)
             return Fail("cannot write into " + Chosen.stillsDir + ": " + std::strerror(errno));
     }
-    for (const std::string* path : {&Chosen.output, &Chosen.report, &Chosen.contactSheet, &Chosen.log}) {
+    for (const std::string* path :
+         {&Chosen.output, &Chosen.report, &Chosen.contactSheet, &Chosen.log}) {
         if (!path->empty() && IsDirectory(*path)) return Fail(*path + " is a directory");
     }
     // The sheet and the report are written at the end: their folder must be there now.
@@ -604,9 +633,11 @@ int main(int argc, char** argv) {
         std::string parent = std::filesystem::path(*path).parent_path().string();
         if (parent.empty()) parent = ".";
         if (!IsDirectory(parent)) return Fail("cannot create " + *path + ": no such directory");
-        if (access(parent.c_str(), W_OK) != 0) return Fail("cannot create " + *path + ": " + std::strerror(errno));
+        if (access(parent.c_str(), W_OK) != 0)
+            return Fail("cannot create " + *path + ": " + std::strerror(errno));
     }
-    if (!Chosen.report.empty() && !CreateWorkFile(Chosen.report, &ReportWorkPath, &why)) return Fail(why);
+    if (!Chosen.report.empty() && !CreateWorkFile(Chosen.report, &ReportWorkPath, &why))
+        return Fail(why);
     if (!Chosen.contactSheet.empty() && !CreateWorkFile(Chosen.contactSheet, &SheetWorkPath, &why))
         return Fail(why);
     if (!Chosen.log.empty()) {
@@ -617,8 +648,8 @@ int main(int argc, char** argv) {
         std::fprintf(LogFile, "frame,picture,stage,console_step,order,row,cursor_bytes,draw_ms\n");
     }
     if (!Chosen.output.empty()) {
-        VideoFileSettings settings = {Chosen.output, "", Chosen.lossless, Chosen.framesPerSecond, FrameWidth,
-                                      FrameHeight};
+        VideoFileSettings settings = {Chosen.output,          "",         Chosen.lossless,
+                                      Chosen.framesPerSecond, FrameWidth, FrameHeight};
         if (!CreateWorkFile(Chosen.output, &settings.workPath, &why)) return Fail(why);
         if (!OpenVideoFile(settings, &why)) return Fail(why);
         VideoWanted = true;
@@ -645,7 +676,8 @@ int main(int argc, char** argv) {
     ReleaseVirtualTime();
     StopModule();
 
-    if (!ContextChecked && Failure.empty()) Failure = "no OpenGL context: the show never drew a frame";
+    if (!ContextChecked && Failure.empty())
+        Failure = "no OpenGL context: the show never drew a frame";
     if (!Failure.empty()) return Fail(Failure);
     if (RecordedFrames == 0 && StopSignal) return StoppedBeforeTheFirstFrame();
     if (RecordedFrames == 0) return Fail("stopped before the first frame");
@@ -666,9 +698,11 @@ int main(int argc, char** argv) {
             if (SheetCellFilled[cell]) continue;
             char label[48];
             if (cell < SheetConsoleCells)
-                std::snprintf(label, sizeof label, "console step %d not recorded", SheetConsoleSteps[cell]);
+                std::snprintf(label, sizeof label, "console step %d not recorded",
+                              SheetConsoleSteps[cell]);
             else
-                std::snprintf(label, sizeof label, "order %02d not recorded", cell - SheetConsoleCells);
+                std::snprintf(label, sizeof label, "order %02d not recorded",
+                              cell - SheetConsoleCells);
             LabelContactSheetCell(cell, label);
         }
         if (!WriteContactSheet(SheetWorkPath, Chosen.contactSheet, &why)) return Fail(why);
@@ -680,8 +714,9 @@ int main(int argc, char** argv) {
     PrintSummary(SecondsBetween(RunStart, std::chrono::steady_clock::now()));
     for (const StillRequest& s : Chosen.stills)
         if (!s.taken)
-            std::fprintf(stderr, "alefest-record: no frame read order %d row %d or later in that order\n", s.order,
-                         s.row);
+            std::fprintf(stderr,
+                         "alefest-record: no frame read order %d row %d or later in that order\n",
+                         s.order, s.row);
     if (StopSignal) return 128 + StopSignal;
     return ExitOk;
 }

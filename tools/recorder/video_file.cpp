@@ -52,8 +52,8 @@ double QueueWaitSeconds = 0;
 // The hand-over to the encoding thread. Jobs are done in the order queued,
 // so audio and pictures reach the muxer as the show made them.
 struct EncodeJob {
-    uint8_t* picture;            // a picture buffer, or null for audio
-    std::vector<int16_t> audio;  // interleaved stereo
+    uint8_t* picture;           // a picture buffer, or null for audio
+    std::vector<int16_t> audio; // interleaved stereo
 };
 constexpr int PictureBufferCount = 3;
 std::vector<uint8_t> PictureBuffers[PictureBufferCount];
@@ -101,7 +101,8 @@ bool DrainEncoder(AVCodecContext* codec, AVStream* stream, std::string* error) {
         int result = avcodec_receive_packet(codec, Packet);
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
         if (result < 0) {
-            *error = std::string("the ") + codec->codec->name + " encoder failed: " + AvError(result);
+            *error =
+                std::string("the ") + codec->codec->name + " encoder failed: " + AvError(result);
             return false;
         }
         av_packet_rescale_ts(Packet, codec->time_base, stream->time_base);
@@ -117,7 +118,8 @@ bool DrainEncoder(AVCodecContext* codec, AVStream* stream, std::string* error) {
 bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string* error) {
     int result = avcodec_send_frame(codec, frame);
     if (result < 0 && !(frame == nullptr && result == AVERROR_EOF)) {
-        *error = std::string("the ") + codec->codec->name + " encoder refused a frame: " + AvError(result);
+        *error = std::string("the ") + codec->codec->name +
+                 " encoder refused a frame: " + AvError(result);
         return false;
     }
     return DrainEncoder(codec, stream, error);
@@ -158,7 +160,8 @@ bool OpenVideoEncoder(const VideoFileSettings& settings, std::string* error) {
         av_opt_set(VideoCodec->priv_data, "crf", "18", 0);
         av_opt_set(VideoCodec->priv_data, "preset", "fast", 0);
     }
-    if (Container->oformat->flags & AVFMT_GLOBALHEADER) VideoCodec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (Container->oformat->flags & AVFMT_GLOBALHEADER)
+        VideoCodec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int result = avcodec_open2(VideoCodec, codec, nullptr);
     if (result < 0) {
         *error = std::string("cannot open the ") + name + " video encoder: " + AvError(result);
@@ -219,7 +222,8 @@ bool OpenAudioEncoder(const VideoFileSettings& settings, std::string* error) {
     AudioCodec->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
     AudioCodec->time_base = AVRational{1, AudioRate};
     if (!settings.lossless) AudioCodec->bit_rate = 256000;
-    if (Container->oformat->flags & AVFMT_GLOBALHEADER) AudioCodec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (Container->oformat->flags & AVFMT_GLOBALHEADER)
+        AudioCodec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int result = avcodec_open2(AudioCodec, codec, nullptr);
     if (result < 0) {
         *error = std::string("cannot open the ") + name + " audio encoder: " + AvError(result);
@@ -233,8 +237,8 @@ bool OpenAudioEncoder(const VideoFileSettings& settings, std::string* error) {
     AudioStream->time_base = AudioCodec->time_base;
     avcodec_parameters_from_context(AudioStream->codecpar, AudioCodec);
 
-    result = swr_alloc_set_opts2(&Resampler, &AudioCodec->ch_layout, AudioCodec->sample_fmt, AudioRate,
-                                 &stereo, AV_SAMPLE_FMT_S16, AudioRate, 0, nullptr);
+    result = swr_alloc_set_opts2(&Resampler, &AudioCodec->ch_layout, AudioCodec->sample_fmt,
+                                 AudioRate, &stereo, AV_SAMPLE_FMT_S16, AudioRate, 0, nullptr);
     if (result < 0 || swr_init(Resampler) < 0) {
         *error = "cannot set up the audio sample conversion";
         return false;
@@ -289,7 +293,8 @@ bool EncodePicture(const uint8_t* bgraBottomUp, std::string* error) {
     } else {
         const uint8_t* sourceRows[1] = {topRow};
         const int sourceStrides[1] = {-rowBytes};
-        sws_scale(Converter, sourceRows, sourceStrides, 0, Height, Picture->data, Picture->linesize);
+        sws_scale(Converter, sourceRows, sourceStrides, 0, Height, Picture->data,
+                  Picture->linesize);
     }
     Picture->pts = NextPicture++;
     auto encodeStart = SteadyClock::now();
@@ -309,8 +314,10 @@ bool EncodeAudio(const int16_t* samples, size_t frames, std::string* error) {
         *error = "out of memory";
         return false;
     }
-    int count = swr_convert(Resampler, converted, static_cast<int>(frames), in, static_cast<int>(frames));
-    bool ok = count >= 0 && av_audio_fifo_write(SoundQueue, reinterpret_cast<void**>(converted), count) == count;
+    int count =
+        swr_convert(Resampler, converted, static_cast<int>(frames), in, static_cast<int>(frames));
+    bool ok = count >= 0 &&
+              av_audio_fifo_write(SoundQueue, reinterpret_cast<void**>(converted), count) == count;
     av_freep(&converted[0]);
     av_freep(&converted);
     if (!ok) {
@@ -399,7 +406,8 @@ bool OpenVideoFile(const VideoFileSettings& settings, std::string* error) {
         *error = settings.path + ": cannot tell the kind of file from its name (use .mp4 or .mkv)";
         return false;
     }
-    if (avformat_alloc_output_context2(&Container, format, nullptr, WorkPath.c_str()) < 0 || !Container) {
+    if (avformat_alloc_output_context2(&Container, format, nullptr, WorkPath.c_str()) < 0 ||
+        !Container) {
         *error = "out of memory";
         return false;
     }
@@ -409,8 +417,9 @@ bool OpenVideoFile(const VideoFileSettings& settings, std::string* error) {
     enum AVCodecID audio = settings.lossless ? AV_CODEC_ID_FLAC : AV_CODEC_ID_AAC;
     if (avformat_query_codec(format, video, FF_COMPLIANCE_NORMAL) != 1 ||
         avformat_query_codec(format, audio, FF_COMPLIANCE_NORMAL) != 1) {
-        *error = settings.path + ": the " + format->name + " format cannot hold " +
-                 (settings.lossless ? "FFV1 and FLAC (use .mkv)" : "H.264 and AAC (use .mp4 or .mkv)");
+        *error =
+            settings.path + ": the " + format->name + " format cannot hold " +
+            (settings.lossless ? "FFV1 and FLAC (use .mkv)" : "H.264 and AAC (use .mp4 or .mkv)");
         FreeEverything();
         return false;
     }
@@ -501,12 +510,18 @@ void AbandonVideoFile() {
     FreeEverything();
 }
 
-double VideoConversionSeconds() { return ConversionSeconds; }
-double VideoEncodingSeconds() { return EncodingSeconds; }
-double VideoQueueWaitSeconds() { return QueueWaitSeconds; }
+double VideoConversionSeconds() {
+    return ConversionSeconds;
+}
+double VideoEncodingSeconds() {
+    return EncodingSeconds;
+}
+double VideoQueueWaitSeconds() {
+    return QueueWaitSeconds;
+}
 
-bool WritePngFile(const std::string& path, const std::string& name, const uint8_t* rgb, int width, int height,
-                  std::string* error) {
+bool WritePngFile(const std::string& path, const std::string& name, const uint8_t* rgb, int width,
+                  int height, std::string* error) {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PNG);
     if (!codec) {
         *error = "cannot write " + name + ": this FFmpeg has no PNG encoder";
@@ -533,7 +548,8 @@ bool WritePngFile(const std::string& path, const std::string& name, const uint8_
         for (int y = 0; y < height; ++y)
             std::memcpy(frame->data[0] + static_cast<size_t>(y) * frame->linesize[0],
                         rgb + static_cast<size_t>(y) * width * 3, static_cast<size_t>(width) * 3);
-        ok = avcodec_send_frame(context, frame) >= 0 && avcodec_receive_packet(context, packet) >= 0;
+        ok =
+            avcodec_send_frame(context, frame) >= 0 && avcodec_receive_packet(context, packet) >= 0;
     }
     if (!ok) {
         *error = "cannot encode " + name + " as PNG";
@@ -543,7 +559,8 @@ bool WritePngFile(const std::string& path, const std::string& name, const uint8_
             *error = "cannot create " + name + ": " + std::strerror(errno);
             ok = false;
         } else {
-            bool written = std::fwrite(packet->data, 1, packet->size, file) == static_cast<size_t>(packet->size);
+            bool written = std::fwrite(packet->data, 1, packet->size, file) ==
+                           static_cast<size_t>(packet->size);
             if (std::fclose(file) != 0 || !written) {
                 *error = "cannot write " + name + ": " + std::strerror(errno);
                 std::remove(path.c_str());

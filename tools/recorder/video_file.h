@@ -51,5 +51,5 @@ double VideoQueueWaitSeconds();
 
 // Writes an RGB picture (rows top to bottom, 3 bytes a pixel) as a PNG file
 // through FFmpeg's PNG encoder, to `path`; errors call the file `name`.
-bool WritePngFile(const std::string& path, const std::string& name, const uint8_t* rgb, int width, int height,
-                  std::string* error);
+bool WritePngFile(const std::string& path, const std::string& name, const uint8_t* rgb, int width,
+                  int height, std::string* error);

@@ -51,9 +51,9 @@ const uint8_t* PlayedData = nullptr;
 uint32_t PlayedLength = 0;
 bool Looping = false;
 bool Playing = false;
-uint32_t Cursor = 0;      // bytes played since the start
-uint64_t Offered = 0;     // cursor moves made by the main thread
-uint64_t Served = 0;      // cursor moves the output thread has been told of
+uint32_t Cursor = 0;        // bytes played since the start
+uint64_t Offered = 0;       // cursor moves made by the main thread
+uint64_t Served = 0;        // cursor moves the output thread has been told of
 bool ThreadWaiting = false; // the output thread sits in a poll, done with Served
 bool FreeRunning = false;
 std::thread::id MainThread;
@@ -117,7 +117,9 @@ void CloseVirtualDevice(SoundDevice*) {
     DeviceOpen = false;
 }
 
-int VirtualDeviceSilent(SoundDevice*) { return 0; }
+int VirtualDeviceSilent(SoundDevice*) {
+    return 0;
+}
 
 const SoundBackend VirtualSound = {OpenVirtualDevice,  PlayVirtualDevice,  VirtualPosition,
                                    ResetVirtualDevice, CloseVirtualDevice, VirtualDeviceSilent};

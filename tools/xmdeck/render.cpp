@@ -1,6 +1,7 @@
 #include "tools/xmdeck/render.h"
 
-XmdeckResult StartRender(RenderState* state, const uint8_t* image, uint32_t size, RenderLimits limits) {
+XmdeckResult StartRender(RenderState* state, const uint8_t* image, uint32_t size,
+                         RenderLimits limits) {
     state->wholeSong = limits.maximumFrames == 0;
     state->maximumFrames = state->wholeSong ? LongestSongFrames : limits.maximumFrames;
     state->framesRendered = 0;
@@ -12,7 +13,8 @@ XmdeckResult StartRender(RenderState* state, const uint8_t* image, uint32_t size
     if (state->player == nullptr) return XmdeckErrorOutOfMemory;
     // A set length plays on as the player would, restarts included; the
     // whole song is played once, to where it ends.
-    uint32_t flags = (limits.demoWay ? XmdeckDemoWay : 0) | (state->wholeSong ? XmdeckPlayToEnd : 0);
+    uint32_t flags =
+        (limits.demoWay ? XmdeckDemoWay : 0) | (state->wholeSong ? XmdeckPlayToEnd : 0);
     XmdeckResult result = XmdeckLoadMemory(state->player, image, size, flags);
     XmdeckPosition position;
     if (result == XmdeckOk) result = XmdeckGetPosition(state->player, &position);

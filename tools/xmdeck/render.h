@@ -33,7 +33,8 @@ struct RenderState {
 
 // Loads the module for rendering. Returns XmdeckOk, or why the module (or
 // memory for the player) could not be had; nothing is then loaded.
-XmdeckResult StartRender(RenderState* state, const uint8_t* image, uint32_t size, RenderLimits limits);
+XmdeckResult StartRender(RenderState* state, const uint8_t* image, uint32_t size,
+                         RenderLimits limits);
 
 // Renders the next block into block (RenderBlockFrames x 2 samples). Returns
 // the frames to keep (fewer than a block only at the song's end or at the end

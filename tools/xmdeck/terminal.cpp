@@ -43,7 +43,7 @@ void SuspendOnSignal(int) {
     if (wasRaw) MakeRaw();
 }
 
-}  // namespace
+} // namespace
 
 void CatchExitSignals() {
     if (HandlersInstalled) return;
@@ -51,7 +51,8 @@ void CatchExitSignals() {
     struct sigaction action {};
     action.sa_handler = RestoreOnSignal;
     sigemptyset(&action.sa_mask);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(s, &action, nullptr);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaction(s, &action, nullptr);
     // A closed terminal or pipe must not kill us silently with the terminal raw.
     std::signal(SIGPIPE, SIG_IGN);
 }
@@ -77,13 +78,17 @@ PlayerKey ReadPlayerKey() {
     unsigned char c;
     if (read(STDIN_FILENO, &c, 1) != 1) return NoKey;
     switch (c) {
-    case ' ': return PauseKey;
+    case ' ':
+        return PauseKey;
     case '+':
-    case '=': return LouderKey;
+    case '=':
+        return LouderKey;
     case '-':
-    case '_': return QuieterKey;
+    case '_':
+        return QuieterKey;
     case 'q':
-    case 'Q': return QuitKey;
+    case 'Q':
+        return QuitKey;
     case 27: {
         // A lone Esc quits; Esc [ C and Esc [ D are the cursor keys (Esc O C
         // in application mode).
@@ -95,8 +100,11 @@ PlayerKey ReadPlayerKey() {
         if (sequence[1] == 'D') return PreviousKey;
         return NoKey;
     }
-    default: return NoKey;
+    default:
+        return NoKey;
     }
 }
 
-int ExitSignal() { return CaughtSignal; }
+int ExitSignal() {
+    return CaughtSignal;
+}

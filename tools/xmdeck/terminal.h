@@ -5,12 +5,12 @@
 // Keys the player reacts to; anything else reads as NoKey.
 enum PlayerKey {
     NoKey,
-    PauseKey,      // space
-    PreviousKey,   // cursor left
-    NextKey,       // cursor right
-    LouderKey,     // + (and =, its unshifted neighbour)
-    QuieterKey,    // -
-    QuitKey,       // q, Q, Esc
+    PauseKey,    // space
+    PreviousKey, // cursor left
+    NextKey,     // cursor right
+    LouderKey,   // + (and =, its unshifted neighbour)
+    QuieterKey,  // -
+    QuitKey,     // q, Q, Esc
 };
 
 // Puts standard input into raw mode (no echo, no line buffering, keys arrive

@@ -6,7 +6,8 @@
 namespace {
 
 void PutWord(uint8_t* at, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+    for (int i = 0; i < bytes; ++i)
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 // The 44-byte header of a canonical PCM WAV file.
@@ -15,7 +16,7 @@ void MakeHeader(uint8_t* header, uint32_t framesPerSecond, uint16_t channels, ui
     PutWord(header + 4, 36 + dataBytes, 4);
     std::memcpy(header + 8, "WAVEfmt ", 8);
     PutWord(header + 16, 16, 4);
-    PutWord(header + 20, 1, 2);  // PCM
+    PutWord(header + 20, 1, 2); // PCM
     PutWord(header + 22, channels, 2);
     PutWord(header + 24, framesPerSecond, 4);
     PutWord(header + 28, framesPerSecond * channels * 2, 4);
@@ -25,7 +26,7 @@ void MakeHeader(uint8_t* header, uint32_t framesPerSecond, uint16_t channels, ui
     PutWord(header + 40, dataBytes, 4);
 }
 
-}  // namespace
+} // namespace
 
 int CreateWav(WavFile* wav, const char* path, uint32_t framesPerSecond, uint16_t channels) {
     // The file keeps its usual small buffer: the samples come in large
@@ -42,7 +43,8 @@ int StartWav(WavFile* wav, FILE* file, uint32_t framesPerSecond, uint16_t channe
     if (!wav->file) return 0;
     uint8_t header[44];
     MakeHeader(header, framesPerSecond, channels, 0);
-    if (std::fwrite(header, 1, sizeof header, wav->file) != sizeof header) wav->failed = errno ? errno : EIO;
+    if (std::fwrite(header, 1, sizeof header, wav->file) != sizeof header)
+        wav->failed = errno ? errno : EIO;
     return 1;
 }
 
@@ -66,7 +68,8 @@ int FinishWav(WavFile* wav) {
     if (!wav->failed) {
         uint8_t header[44];
         MakeHeader(header, wav->framesPerSecond, wav->channels, wav->dataBytes);
-        if (std::fseek(wav->file, 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, wav->file) != sizeof header) {
+        if (std::fseek(wav->file, 0, SEEK_SET) != 0 ||
+            std::fwrite(header, 1, sizeof header, wav->file) != sizeof header) {
             wav->failed = errno ? errno : EIO;
         }
     }
@@ -98,11 +101,12 @@ namespace {
 
 uint32_t GetWord(const uint8_t* at, int bytes) {
     uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= uint32_t(at[i]) << (8 * i);
+    for (int i = 0; i < bytes; ++i)
+        v |= uint32_t(at[i]) << (8 * i);
     return v;
 }
 
-}  // namespace
+} // namespace
 
 int ReadWav(const char* path, WavContent* content) {
     FILE* file = std::fopen(path, "rb");
@@ -110,9 +114,11 @@ int ReadWav(const char* path, WavContent* content) {
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
     std::fclose(file);
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
         return 0;
     // The chunks in turn; other players put more than the two we need in.
     bool haveFormat = false, haveData = false;
@@ -122,7 +128,7 @@ int ReadWav(const char* path, WavContent* content) {
         if (size > bytes.size() - at - 8) return 0;
         const uint8_t* body = &bytes[at + 8];
         if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && size >= 16) {
-            if (GetWord(body, 2) != 1 || GetWord(body + 14, 2) != 16) return 0;  // 16-bit PCM only
+            if (GetWord(body, 2) != 1 || GetWord(body + 14, 2) != 16) return 0; // 16-bit PCM only
             content->channels = uint16_t(GetWord(body + 2, 2));
             content->framesPerSecond = GetWord(body + 4, 4);
             content->bitsPerSample = 16;
@@ -131,7 +137,8 @@ int ReadWav(const char* path, WavContent* content) {
             content->samples.resize(size / 2);
             std::memcpy(content->samples.data(), body, size & ~1u);
             haveData = true;
-            content->canonical = at == 36 && GetWord(&bytes[4], 4) == 36 + size && bytes.size() == 44 + uint64_t(size);
+            content->canonical = at == 36 && GetWord(&bytes[4], 4) == 36 + size &&
+                                 bytes.size() == 44 + uint64_t(size);
             break;
         }
         at += 8 + size + (size & 1);

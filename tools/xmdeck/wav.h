@@ -12,7 +12,7 @@ struct WavFile {
     uint32_t framesPerSecond;
     uint16_t channels;
     uint32_t dataBytes;
-    int failed;  // a write went wrong; Finish reports it
+    int failed; // a write went wrong; Finish reports it
 };
 
 // Creates the file and writes a header for the given format. Returns 0 and

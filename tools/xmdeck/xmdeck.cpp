@@ -31,11 +31,10 @@
 
 namespace {
 
-const char* const UsageText =
-    "usage: xmdeck [--demo-quirks] [--loop] FILE\n"
-    "       xmdeck [--demo-quirks] --wav OUT.wav [--seconds N] FILE\n"
-    "       xmdeck [--demo-quirks] --info FILE\n"
-    "       xmdeck --help\n";
+const char* const UsageText = "usage: xmdeck [--demo-quirks] [--loop] FILE\n"
+                              "       xmdeck [--demo-quirks] --wav OUT.wav [--seconds N] FILE\n"
+                              "       xmdeck [--demo-quirks] --info FILE\n"
+                              "       xmdeck --help\n";
 
 const char* const HelpText =
     "Plays an Extended Module (XM) file.\n"
@@ -63,7 +62,7 @@ constexpr uint64_t LargestModuleBytes = 512u << 20;
 struct Options {
     const char* file = nullptr;
     const char* wavPath = nullptr;
-    double seconds = 0;  // 0: until the song ends
+    double seconds = 0; // 0: until the song ends
     bool loop = false;
     bool demoQuirks = false;
     bool info = false;
@@ -77,7 +76,8 @@ uint64_t FramesOf(double seconds) {
 
 // Bad options get one line, like every other error; --help has the rest.
 int UsageError(const char* message, const char* detail) {
-    std::fprintf(stderr, "xmdeck: %s%s%s (see xmdeck --help)\n", message, detail ? " " : "", detail ? detail : "");
+    std::fprintf(stderr, "xmdeck: %s%s%s (see xmdeck --help)\n", message, detail ? " " : "",
+                 detail ? detail : "");
     return ExitUsage;
 }
 
@@ -99,17 +99,20 @@ int ParseOptions(int argc, char** argv, Options* options) {
             } else if (std::strcmp(arg, "--info") == 0) {
                 options->info = true;
             } else if (std::strcmp(arg, "--wav") == 0) {
-                if (i + 1 >= argc) return UsageError("--wav needs the name of the file to write", nullptr);
+                if (i + 1 >= argc)
+                    return UsageError("--wav needs the name of the file to write", nullptr);
                 options->wavPath = argv[++i];
             } else if (std::strcmp(arg, "--seconds") == 0) {
-                if (i + 1 >= argc) return UsageError("--seconds needs a number of seconds", nullptr);
+                if (i + 1 >= argc)
+                    return UsageError("--seconds needs a number of seconds", nullptr);
                 const char* text = argv[++i];
                 char* end = nullptr;
                 errno = 0;
                 double value = std::strtod(text, &end);
                 // Up to 6 hours: a WAV file's 32-bit size holds about 6.2.
                 if (end == text || *end != 0 || errno != 0 || !(value > 0) || value > 21600) {
-                    std::string detail = std::string("'") + text + "' is not a number of seconds between 0 and 21600";
+                    std::string detail = std::string("'") + text +
+                                         "' is not a number of seconds between 0 and 21600";
                     return UsageError("--seconds:", detail.c_str());
                 }
                 // A length that rounds to no frame would read as "no length
@@ -132,9 +135,12 @@ int ParseOptions(int argc, char** argv, Options* options) {
     }
     if (options->help) return -1;
     if (!options->file) return UsageError("no module given", nullptr);
-    if (options->info && options->wavPath) return UsageError("--info and --wav do not go together", nullptr);
-    if (secondsGiven && !options->wavPath) return UsageError("--seconds only goes with --wav", nullptr);
-    if (options->loop && (options->wavPath || options->info)) return UsageError("--loop only goes with playing", nullptr);
+    if (options->info && options->wavPath)
+        return UsageError("--info and --wav do not go together", nullptr);
+    if (secondsGiven && !options->wavPath)
+        return UsageError("--seconds only goes with --wav", nullptr);
+    if (options->loop && (options->wavPath || options->info))
+        return UsageError("--loop only goes with playing", nullptr);
     return -1;
 }
 
@@ -202,7 +208,9 @@ bool ReadModuleFile(const char* path, std::vector<uint8_t>* bytes, std::string* 
 }
 
 // The load flags of the way of playing the options ask for.
-uint32_t WayOfPlaying(const Options& options) { return options.demoQuirks ? XmdeckDemoWay : 0; }
+uint32_t WayOfPlaying(const Options& options) {
+    return options.demoQuirks ? XmdeckDemoWay : 0;
+}
 
 int RejectedError(const char* path, XmdeckResult result) {
     std::string reason = std::string("rejected by the loader: ") + XmdeckResultMessage(result);
@@ -211,9 +219,12 @@ int RejectedError(const char* path, XmdeckResult result) {
 
 const char* LoopName(uint32_t loopType) {
     switch (loopType) {
-    case XmdeckForwardLoop: return "forward";
-    case XmdeckPingPongLoop: return "ping-pong";
-    default: return "none";
+    case XmdeckForwardLoop:
+        return "forward";
+    case XmdeckPingPongLoop:
+        return "ping-pong";
+    default:
+        return "none";
     }
 }
 
@@ -226,13 +237,15 @@ void PrintInfo(const XmdeckPlayer* player) {
     std::printf("tempo: speed %u, bpm %u\n", song.defaultSpeed, song.defaultBpm);
     std::printf("frequency table: %s\n", song.linearFrequencies ? "linear" : "amiga");
     std::printf("orders:");
-    for (uint32_t i = 0; i < song.songLength; ++i) std::printf(" %u", song.orders[i]);
+    for (uint32_t i = 0; i < song.songLength; ++i)
+        std::printf(" %u", song.orders[i]);
     std::printf("\n");
     std::printf("patterns: %u in the file, %u used\n", song.patternCount, song.patternSlotCount);
     for (uint32_t i = 0; i < song.patternSlotCount; ++i) {
         XmdeckPatternInfo pattern;
         if (XmdeckGetPatternInfo(player, i, &pattern) != XmdeckOk) continue;
-        std::printf("  pattern %u: %u rows%s%s\n", i, pattern.rowCount, pattern.hasData ? "" : ", no data",
+        std::printf("  pattern %u: %u rows%s%s\n", i, pattern.rowCount,
+                    pattern.hasData ? "" : ", no data",
                     pattern.inFile ? "" : " (missing from the file)");
     }
     // The effects the cells use, in the order of their numbers, with the E
@@ -247,7 +260,8 @@ void PrintInfo(const XmdeckPlayer* player) {
             std::printf(" (");
             const char* space = "";
             for (int x = 0; x < 16; ++x)
-                if (song.extendedEffectsUsed & (1u << x)) std::printf("%sE%X", space, x), space = " ";
+                if (song.extendedEffectsUsed & (1u << x))
+                    std::printf("%sE%X", space, x), space = " ";
             std::printf(")");
         }
         separator = ", ";
@@ -256,7 +270,8 @@ void PrintInfo(const XmdeckPlayer* player) {
     uint32_t empty = 0;
     XmdeckInstrumentInfo instrument;
     for (uint32_t i = 0; i < song.instrumentCount; ++i)
-        empty += XmdeckGetInstrumentInfo(player, i, &instrument) == XmdeckOk && instrument.sampleCount == 0;
+        empty += XmdeckGetInstrumentInfo(player, i, &instrument) == XmdeckOk &&
+                 instrument.sampleCount == 0;
     std::printf("instruments: %u", song.instrumentCount);
     if (empty) std::printf(" (%u without samples, not listed)", empty);
     std::printf("\n");
@@ -264,19 +279,22 @@ void PrintInfo(const XmdeckPlayer* player) {
         if (XmdeckGetInstrumentInfo(player, i, &instrument) != XmdeckOk) continue;
         uint32_t sampleCount = instrument.sampleCount;
         if (sampleCount == 0) continue;
-        std::printf("  instrument %u: %u sample%s, volume envelope %s, panning envelope %s, fadeout %u\n", i + 1,
-                    sampleCount, sampleCount == 1 ? "" : "s", instrument.volumeEnvelopeOn ? "on" : "off",
-                    instrument.panningEnvelopeOn ? "on" : "off", instrument.fadeout);
+        std::printf(
+            "  instrument %u: %u sample%s, volume envelope %s, panning envelope %s, fadeout %u\n",
+            i + 1, sampleCount, sampleCount == 1 ? "" : "s",
+            instrument.volumeEnvelopeOn ? "on" : "off", instrument.panningEnvelopeOn ? "on" : "off",
+            instrument.fadeout);
         for (uint32_t s = 0; s < sampleCount; ++s) {
             XmdeckSampleInfo sample;
             if (XmdeckGetSampleInfo(player, i, s, &sample) != XmdeckOk) continue;
-            std::printf("    sample %u: %u samples, %s%s, loop %s", s, sample.length, sample.is16Bit ? "16-bit" : "8-bit",
+            std::printf("    sample %u: %u samples, %s%s, loop %s", s, sample.length,
+                        sample.is16Bit ? "16-bit" : "8-bit",
                         sample.deltaPacked ? " 4-bit delta packed" : "", LoopName(sample.loopType));
             if (sample.loopType == XmdeckForwardLoop || sample.loopType == XmdeckPingPongLoop) {
                 std::printf(" from %u length %u", sample.loopStart, sample.loopLength);
             }
-            std::printf(", volume %u, panning %u, finetune %d, relative note %d\n", sample.volume, sample.panning,
-                        sample.finetune, sample.relativeNote);
+            std::printf(", volume %u, panning %u, finetune %d, relative note %d\n", sample.volume,
+                        sample.panning, sample.finetune, sample.relativeNote);
         }
     }
 }
@@ -286,8 +304,9 @@ void PrintInfo(const XmdeckPlayer* player) {
 void DrawProgress(double fraction, double seconds) {
     int filled = static_cast<int>(fraction * 30 + 0.5);
     if (filled > 30) filled = 30;
-    std::fprintf(stderr, "\r[%.*s%*s] %3d%%  %d:%02d rendered\x1b[K", filled, "##############################",
-                 30 - filled, "", static_cast<int>(fraction * 100), static_cast<int>(seconds) / 60,
+    std::fprintf(stderr, "\r[%.*s%*s] %3d%%  %d:%02d rendered\x1b[K", filled,
+                 "##############################", 30 - filled, "",
+                 static_cast<int>(fraction * 100), static_cast<int>(seconds) / 60,
                  static_cast<int>(seconds) % 60);
 }
 
@@ -303,11 +322,11 @@ struct BackgroundWriter {
     static constexpr size_t StretchSamples = 2 * 48000 * 4;
     WavFile* wav;
     std::vector<int16_t> filling, writing;
-    size_t filled = 0, toWrite = 0;  // samples in each
+    size_t filled = 0, toWrite = 0; // samples in each
     std::mutex lock;
     std::condition_variable changed;
     bool handedOver = false, finished = false;
-    bool failed = false;  // a write went wrong (the WAV file's own flag is the thread's)
+    bool failed = false; // a write went wrong (the WAV file's own flag is the thread's)
     std::thread thread;
 
     explicit BackgroundWriter(WavFile* file) : wav(file) {
@@ -320,7 +339,8 @@ struct BackgroundWriter {
         // The exit signals go to the rendering thread, which checks for them.
         sigset_t exitSignals, before;
         sigemptyset(&exitSignals);
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&exitSignals, s);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+            sigaddset(&exitSignals, s);
         pthread_sigmask(SIG_BLOCK, &exitSignals, &before);
         thread = std::thread([this] { Run(); });
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
@@ -356,7 +376,9 @@ struct BackgroundWriter {
     }
 
     // Room for one block at the end of the stretch being filled.
-    int16_t* Room() { return filling.data() + filled; }
+    int16_t* Room() {
+        return filling.data() + filled;
+    }
 
     // The frames just rendered into Room() belong to the stretch.
     void Add(uint32_t frames) {
@@ -498,7 +520,8 @@ int RenderToWav(const Options& options, const std::vector<uint8_t>& bytes) {
     // The module first: a rejected one must not cost the output file, which
     // may be anything the user named (never delete it afterwards: it could be
     // a device such as /dev/null).
-    XmdeckResult loaded = StartRender(&state, bytes.data(), static_cast<uint32_t>(bytes.size()), limits);
+    XmdeckResult loaded =
+        StartRender(&state, bytes.data(), static_cast<uint32_t>(bytes.size()), limits);
     if (loaded != XmdeckOk) return RejectedError(options.file, loaded);
     // The handlers first, so that a signal from now on ends the render with
     // a whole file rather than leaving a temporary one behind.
@@ -523,10 +546,12 @@ int RenderToWav(const Options& options, const std::vector<uint8_t>& bytes) {
         if (showProgress && (state.blocksRendered & 15) == 0) {
             auto now = std::chrono::steady_clock::now();
             // Only a render that takes a while gets a progress bar.
-            if (now - started > std::chrono::milliseconds(500) && now - lastDrawn > std::chrono::milliseconds(100)) {
-                double fraction = limits.maximumFrames
-                                      ? static_cast<double>(state.framesRendered) / limits.maximumFrames
-                                      : static_cast<double>(state.lastOrder) / state.songLength;
+            if (now - started > std::chrono::milliseconds(500) &&
+                now - lastDrawn > std::chrono::milliseconds(100)) {
+                double fraction =
+                    limits.maximumFrames
+                        ? static_cast<double>(state.framesRendered) / limits.maximumFrames
+                        : static_cast<double>(state.lastOrder) / state.songLength;
                 DrawProgress(fraction, state.framesRendered / 48000.0);
                 lastDrawn = now;
                 progressShown = true;
@@ -563,7 +588,8 @@ void DrawMeter(char* out, uint32_t level, int width) {
     int cells = static_cast<int>((db + 48.0) / 48.0 * width + 0.5);
     if (cells < 0) cells = 0;
     if (cells > width) cells = width;
-    for (int i = 0; i < width; ++i) out[i] = i < cells ? '#' : '.';
+    for (int i = 0; i < width; ++i)
+        out[i] = i < cells ? '#' : '.';
     out[width] = 0;
 }
 
@@ -578,9 +604,9 @@ void DrawStatus(const XmdeckPlayer* player, const char* title, int volumeStep, b
     DrawMeter(left, position.leftLevel, 8);
     DrawMeter(right, position.rightLevel, 8);
     // At most 78 columns: a line that wraps can no longer be redrawn in place.
-    std::printf("\r%-16.16s order %3u/%-3u row %3u %2u:%02u L%s R%s vol %2d%s\x1b[K", title, position.order,
-                position.songLength, position.row, heard / 60000, heard / 1000 % 60, left, right, volumeStep,
-                paused ? " paused" : "");
+    std::printf("\r%-16.16s order %3u/%-3u row %3u %2u:%02u L%s R%s vol %2d%s\x1b[K", title,
+                position.order, position.songLength, position.row, heard / 60000, heard / 1000 % 60,
+                left, right, volumeStep, paused ? " paused" : "");
     std::fflush(stdout);
 }
 
@@ -593,7 +619,8 @@ int PlayLive(const Options& options, XmdeckPlayer* player) {
         return FileError(options.file, "the song is over within its first third of a second");
     if (started != XmdeckOk) return FileError(options.file, "the sound device could not play it");
     std::string title = info.title;
-    while (!title.empty() && title.back() == ' ') title.pop_back();
+    while (!title.empty() && title.back() == ' ')
+        title.pop_back();
     if (title.empty()) {
         const char* slash = std::strrchr(options.file, '/');
         title = slash ? slash + 1 : options.file;
@@ -616,17 +643,24 @@ int PlayLive(const Options& options, XmdeckPlayer* player) {
                 paused = !paused;
                 XmdeckSetPaused(player, paused ? 1 : 0);
                 break;
-            case PreviousKey: XmdeckJumpToOrder(player, order > 0 ? order - 1 : 0); break;
+            case PreviousKey:
+                XmdeckJumpToOrder(player, order > 0 ? order - 1 : 0);
+                break;
             // Past the last order the song starts again.
-            case NextKey: XmdeckJumpToOrder(player, order + 1 < position.songLength ? order + 1 : 0); break;
+            case NextKey:
+                XmdeckJumpToOrder(player, order + 1 < position.songLength ? order + 1 : 0);
+                break;
             case LouderKey:
                 if (volumeStep < TopVolumeStep) XmdeckSetVolume(player, ++volumeStep);
                 break;
             case QuieterKey:
                 if (volumeStep > 0) XmdeckSetVolume(player, --volumeStep);
                 break;
-            case QuitKey: quit = true; break;
-            case NoKey: break;
+            case QuitKey:
+                quit = true;
+                break;
+            case NoKey:
+                break;
             }
         }
         if (quit) break;
@@ -639,7 +673,7 @@ int PlayLive(const Options& options, XmdeckPlayer* player) {
     return ExitSignal() ? 128 + ExitSignal() : ExitOk;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     Options options;
@@ -657,12 +691,14 @@ int main(int argc, char** argv) {
     }
     std::vector<uint8_t> bytes;
     std::string reason;
-    if (!ReadModuleFile(options.file, &bytes, &reason)) return FileError(options.file, reason.c_str());
+    if (!ReadModuleFile(options.file, &bytes, &reason))
+        return FileError(options.file, reason.c_str());
     // Rendering loads the module itself, and checks it before the output
     // file is made.
     if (options.wavPath) return RenderToWav(options, bytes);
     XmdeckPlayer* player = XmdeckCreatePlayer();
-    if (player == nullptr) return FileError(options.file, XmdeckResultMessage(XmdeckErrorOutOfMemory));
+    if (player == nullptr)
+        return FileError(options.file, XmdeckResultMessage(XmdeckErrorOutOfMemory));
     // Played once unless looped, to where the song ends.
     uint32_t flags = WayOfPlaying(options) | (options.loop || options.info ? 0 : XmdeckPlayToEnd);
     XmdeckResult loaded = XmdeckLoadMemory(player, bytes.data(), bytes.size(), flags);
@@ -673,7 +709,9 @@ int main(int argc, char** argv) {
     if (options.info) {
         PrintInfo(player);
         XmdeckDestroyPlayer(player);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? ExitOk : FileError("standard output", "write failed");
+        return std::fflush(stdout) == 0 && !std::ferror(stdout)
+                   ? ExitOk
+                   : FileError("standard output", "write failed");
     }
     result = PlayLive(options, player);
     XmdeckDestroyPlayer(player);
