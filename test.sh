@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build under a virtual X
-# display, the texture and scene tests again with the stb texture path, then
+# Builds everything and runs every test: the formatting of every source
+# first, then the normal build under a virtual X display, the texture and scene tests again with the stb texture path, then
 # the module player again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the player interface under ThreadSanitizer, and
 # the Windows builds under Wine (tests/windows/windows_stage.sh).
@@ -10,7 +10,7 @@ ROOT=$(cd "$(dirname "$0")" && pwd)
 need_packages "${BUILD_PACKAGES[@]}" \
     xvfb xauth x11-utils xdotool xclip procps \
     heroes-sound-tracks solarwolf vodovod \
-    "${RECORDER_PACKAGES[@]}" ffmpeg openmpt123 xmp
+    "${RECORDER_PACKAGES[@]}" ffmpeg openmpt123 xmp clang-format
 
 status=0
 run_ctest() { # DIR [ctest args...]
@@ -28,6 +28,9 @@ run_display_ctest() {
             ctest --test-dir "$ROOT/$dir" --output-on-failure -j "$(build_jobs)" "$@" || status=1
     fi
 }
+
+echo "== formatting (clang-format with the tree's .clang-format)"
+"$ROOT/tools/check-format.sh" || status=1
 
 echo "== normal build"
 configure_and_build build
