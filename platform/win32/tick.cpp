@@ -1,8 +1,8 @@
-// The tick on Win32: GetTickCount, counted in steps of 1000/64 ms. The
-// classic system timer moves in those steps by itself; Wine's and newer
-// systems' counters move every millisecond, which would let the frame loop
-// draw far more than 64 frames a second, so the count is rounded down to the
-// step the show was made for.
+// The tick on Win32: GetTickCount, counted in steps of 1000/64 ms. Some
+// systems' counters move in those steps by themselves; Wine's and many
+// others' move every millisecond, which would let the frame loop draw far
+// more than 64 frames a second, so the count is rounded down to the step the
+// show is paced by.
 #include "platform/tick.h"
 
 #include <windows.h>
@@ -19,7 +19,7 @@ uint32_t StepsSinceOrigin() {
 }
 
 uint32_t ReadSystemTick() {
-    // Each step is 15.625 ms; the product is rounded down like the old timer's count.
+    // Each step is 15.625 ms; the product is rounded down to whole milliseconds.
     return static_cast<uint32_t>(uint64_t(StepsSinceOrigin()) * 1000 / 64);
 }
 

@@ -37,7 +37,7 @@ void SwapWithoutRetrace() {
 
 } // namespace
 
-static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the classic record");
+static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the pixel format record is 40 bytes");
 
 DeviceContext GetDeviceContext(WindowHandle window) {
     if (!window || !window->hwnd) return nullptr;
