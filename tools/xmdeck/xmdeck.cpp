@@ -416,7 +416,6 @@ struct OutputFile {
     std::string temporary; // empty when written in place
 };
 
-#if defined(_WIN32)
 // Opens the output for writing, or returns null with errno set.
 FILE* OpenOutput(const char* path, OutputFile* output) {
     output->name = path;
@@ -425,33 +424,7 @@ FILE* OpenOutput(const char* path, OutputFile* output) {
     bool exists = stat(path, &status) == 0;
     if (!exists && errno != ENOENT) return std::fopen(path, "wb");
     if (exists && !S_ISREG(status.st_mode)) return std::fopen(path, "wb");
-    std::string pattern = output->name + ".partial-XXXXXX";
-    int fd = mkstemp(pattern.data());
-    // A file one may write in a folder one may not: in place, as ever.
-    if (fd < 0 && exists && (errno == EACCES || errno == EPERM)) return std::fopen(path, "wb");
-    if (fd < 0) return nullptr;
-    _setmode(fd, _O_BINARY);
-    FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        int error = errno;
-        close(fd);
-        unlink(pattern.c_str());
-        errno = error;
-        return nullptr;
-    }
-    output->temporary = pattern;
-    return file;
-}
-
-#else
-// Opens the output for writing, or returns null with errno set.
-FILE* OpenOutput(const char* path, OutputFile* output) {
-    output->name = path;
-    output->temporary.clear();
-    struct stat status;
-    bool exists = stat(path, &status) == 0;
-    if (!exists && errno != ENOENT) return std::fopen(path, "wb");
-    if (exists && !S_ISREG(status.st_mode)) return std::fopen(path, "wb");
+#if !defined(_WIN32)
     if (exists) {
         // Through links to the file itself, which keeps its place and its
         // permissions; the link stays a link.
@@ -463,11 +436,16 @@ FILE* OpenOutput(const char* path, OutputFile* output) {
         // A link to a file not there yet is followed as a plain open would.
         if (lstat(path, &link) == 0) return std::fopen(path, "wb");
     }
+#endif
     std::string pattern = output->name + ".partial-XXXXXX";
     int fd = mkstemp(pattern.data());
     // A file one may write in a folder one may not: in place, as ever.
     if (fd < 0 && exists && (errno == EACCES || errno == EPERM)) return std::fopen(path, "wb");
     if (fd < 0) return nullptr;
+#if defined(_WIN32)
+    _setmode(fd, _O_BINARY);
+    FILE* file = fdopen(fd, "wb");
+#else
     mode_t mode;
     if (exists) {
         mode = status.st_mode & 07777;
@@ -477,6 +455,7 @@ FILE* OpenOutput(const char* path, OutputFile* output) {
         mode = 0666 & ~mask;
     }
     FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
+#endif
     if (!file) {
         int error = errno;
         close(fd);
@@ -487,8 +466,6 @@ FILE* OpenOutput(const char* path, OutputFile* output) {
     output->temporary = pattern;
     return file;
 }
-
-#endif
 
 // Gives a whole file its name; returns false with errno set.
 bool NameOutput(const OutputFile& output) {
