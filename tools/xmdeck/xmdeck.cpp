@@ -24,8 +24,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #endif
 #include <vector>
 
@@ -146,11 +151,32 @@ int ParseOptions(int argc, char** argv, Options* options) {
 
 // Whether two names lead to the same file, through any links: rendering
 // over the module would replace it.
+#if defined(_WIN32)
+// The C library gives every file the inode 0 there: the system's own file
+// identity (volume and index) tells two files apart.
+bool FileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION* identity) {
+    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool known = GetFileInformationByHandle(file, identity) != 0;
+    CloseHandle(file);
+    return known;
+}
+
+bool SameFile(const char* a, const char* b) {
+    BY_HANDLE_FILE_INFORMATION first, second;
+    return FileIdentity(a, &first) && FileIdentity(b, &second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+}
+#else
 bool SameFile(const char* a, const char* b) {
     struct stat first, second;
     return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
 }
+#endif
 
 int FileError(const char* path, const char* reason) {
     std::fprintf(stderr, "xmdeck: %s: %s\n", path, reason);
