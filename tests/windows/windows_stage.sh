@@ -50,6 +50,27 @@ for arch in x86_64 i686; do
         { tail -n 30 "$OUT/ctest-$arch.log"; fail "$arch unit tests"; }
 done
 
+echo "-- xmdeck.exe writes its WAV over an older one and never over its module"
+xmdeck_check() (
+    cd "$OUT" || exit 1
+    local exe=$ROOT/build-windows/x86_64/tools/xmdeck/xmdeck.exe
+    cp "$ROOT/assets/data/alefest.xm" song.xm || exit 1
+    wine "$exe" --wav song.wav --seconds 1 song.xm >xmdeck.log 2>&1 || { echo "first WAV"; exit 1; }
+    wine "$exe" --wav song.wav --seconds 2 song.xm >>xmdeck.log 2>&1 || { echo "WAV over an older one"; exit 1; }
+    [ "$(stat -c %s song.wav)" -eq $((44 + 2 * 48000 * 4)) ] || { echo "WAV of 2 s has the wrong size"; exit 1; }
+    wine "$exe" --wav "Z:$OUT/song.xm" song.xm >>xmdeck.log 2>&1
+    [ $? -eq 2 ] || { echo "the module itself as the output was not refused"; exit 1; }
+    cmp -s song.xm "$ROOT/assets/data/alefest.xm" || { echo "the module was changed"; exit 1; }
+    ls | grep -q partial && { echo "a temporary WAV was left"; exit 1; }
+    exit 0
+)
+wine_prefix_up "$ROOT/build-windows/x86_64"
+if why=$(xmdeck_check); then
+    pass "xmdeck.exe: a WAV over an older one, the module itself refused"
+else
+    fail "xmdeck.exe: $why (see $OUT/xmdeck.log)"
+fi
+
 echo "-- the real program in a virtual display"
 exec 5<> <(:)
 Xvfb -displayfd 5 -screen 0 ${WIDTH}x${HEIGHT}x24 -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
