@@ -244,11 +244,65 @@ TEST(EmbeddedMusic, LevelsStayWithinThreeDecibelsFromOrderToOrderOnceTheBeatIsIn
     auto [low, high] = std::minmax_element(rms.begin(), rms.end());
     EXPECT_LE(*high - *low, 3.0) << "loudest " << *high << " dBFS, quietest " << *low << " dBFS";
     EXPECT_GT(*low, -24.0);
-    // The intro is quiet but audible, and the last chord has died away by the
-    // error screen of order 26.
+    // The intro is quiet but audible.
     for (int o = 0; o < 4; ++o)
         EXPECT_GT(squares[o] / counts[o], std::pow(32768.0 * 0.01, 2)) << "order " << o;
-    EXPECT_EQ(squares[26] + squares[27], 0.0);
+    // The coda carries the END section: without the drums, but within 6 dB
+    // of the quietest order of the beat, not a fade into nothing.
+    for (int o = 22; o <= 25; ++o) {
+        double level = 10 * std::log10(squares[o] / counts[o] / (32768.0 * 32768.0));
+        EXPECT_GT(level, *low - 6.0) << "order " << o;
+    }
+}
+
+// The music ends by itself: its last chord lands with order 26, when the
+// error console appears, and rings out to silence before order 27, where the
+// demo closes, so that the closing cuts nothing off.
+TEST(EmbeddedMusic, TheLastChordLandsWithOrderTwentySixAndDiesAwayBeforeTheClose) {
+    ASSERT_TRUE(LoadOfflineModule(ModuleImage, ModuleImageSize, SourceMemory | PlayOnce));
+    struct Block {
+        uint32_t order;
+        double squares;
+        int peak;
+    };
+    std::vector<Block> blocks;
+    int16_t block[2048];
+    while (RenderNextBlock(block)) {
+        Block b{RenderedPosition() >> 16, 0.0, 0};
+        for (int16_t s : block) {
+            b.squares += double(s) * s;
+            b.peak = std::max(b.peak, std::abs(int(s)));
+        }
+        blocks.push_back(b);
+    }
+    UnloadOfflineModule();
+    // Level in dBFS of the blocks [first, first + count).
+    auto level = [&](size_t first, size_t count) {
+        double sum = 0;
+        for (size_t i = first; i < first + count; ++i)
+            sum += blocks[i].squares;
+        return 10 * std::log10(std::max(sum, 1.0) / (2048.0 * count) / (32768.0 * 32768.0));
+    };
+    size_t first26 = 0, last26 = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (blocks[i].order < 26) first26 = i + 1;
+        if (blocks[i].order == 26) last26 = i;
+    }
+    ASSERT_GT(last26, first26 + 100);
+    const size_t second = 47; // blocks of 1,024 frames in a second, about
+    // The first second of the error console is as loud as the coda before it.
+    EXPECT_GT(level(first26, second), level(first26 - 4 * second, 4 * second) - 3.0);
+    // The last two seconds before the close are silent, and the sound before
+    // them faded out: its last block is barely audible, no note is cut.
+    for (size_t i = last26 + 1 - 2 * second; i <= last26; ++i)
+        EXPECT_EQ(blocks[i].peak, 0) << "block " << i - first26 << " of order 26";
+    size_t lastSound = first26;
+    for (size_t i = first26; i <= last26; ++i)
+        if (blocks[i].peak > 0) lastSound = i;
+    EXPECT_LE(blocks[lastSound].peak, 64) << "the sound stops at block " << lastSound - first26;
+    // Orders 27 and 28, after the close, are silent.
+    for (size_t i = last26 + 1; i < blocks.size(); ++i)
+        EXPECT_EQ(blocks[i].peak, 0) << "block " << i << ", order " << blocks[i].order;
 }
 
 } // namespace

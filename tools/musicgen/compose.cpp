@@ -12,12 +12,19 @@
 //   10, 11 6, 7     "join us"                    half-time, pad, soft lead, a chime per line
 //   12-14  8, 8, 8  tunnel, glow from row 57     a build that lands on row 57
 //   15-20  9, 12, 13, 12, 14, 15  invitation     the theme (pattern 12 slows to speed 7)
-//   21     16       credits end                  the last chord, let go
-//   22-28  17 (none in the file)                 the chord dies away
+//   21     16       credits end                  the last chord, held
+//   22-25  17 (none in the file)  END tumbles    the coda: the theme on bells
+//   26     17       the error console            the cadence lands on A major
+//   27, 28 17       (the demo has closed)        silence
+//
+// Orders 22 on play the empty pattern 17, so the coda is not in the cells:
+// it is the rest of the pad's sample, which the last pad note of pattern 16
+// plays to its end (coda.cpp).
 //
 // Channel 0 carries the drums, 1 the bass, 2 the pad or the arpeggio (and
 // the wind effects), 3 the lead (or the pad while the arpeggio plays).
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -622,9 +629,9 @@ MusicPattern ComposeTheme15() {
 }
 
 // The end: two more bars of the beat, then A minor held over the wind.
-// Every other sound is let go or dies by itself; the key-offs of the pad and
-// the wind on the last row start their long fadeouts, which carry the empty
-// orders that follow.
+// Every other sound is let go or dies by itself, and the wind's key-off on
+// the last row starts its long fadeout; the pad's A minor on row 32 is
+// never let go: it opens into the coda in the empty orders that follow.
 MusicPattern ComposeOutro16() {
     MusicPattern p = MakePattern(64);
     WriteDrums(p, 0, 27, GrooveA);
@@ -638,14 +645,68 @@ MusicPattern ComposeOutro16() {
     WriteBassline(p, 0, {F, G}, Pump);
     PutNote(p, 32, BassChannel, PickRoot(Am, 1), Bass, 48);
     PutNote(p, 60, BassChannel, KeyOff, 0);
-    WritePadChords(p, HarmonyChannel, 0, {F, G, Am, Hold}, 50);
-    PutNote(p, 63, HarmonyChannel, KeyOff, 0);
+    WritePadChords(p, HarmonyChannel, 0, {F, G, Hold}, 50);
+    PutNote(p, CodaPadRow, HarmonyChannel, PickRoot(Am, 3), Pad, 64);
     WriteLine(p, LeadChannel, Lead, 0,
               "A-5 . . . . . . . G-5 . . . . . . . |"
               "F-5 . . . . . . . D-5 . . . . . . . |"
               "E-5 . . . . . . . . . . . . . . ^");
     WriteEcho(p, LeadChannel, Pluck, 48, "A-5", 40, 4);
     return p;
+}
+
+// Every pad note but the song's last must end within the held chord at the
+// start of the pad's sample, or it would play into the coda. A note lasts
+// until the next note on its channel (a key-off only starts the fadeout);
+// a higher note runs through the sample faster.
+void CheckPadNotes(const MusicSong& song) {
+    struct Sounding {
+        bool pad = false;
+        double sampleSeconds = 0;
+        int order = 0, row = 0;
+        double speedUp = 1;
+    };
+    Sounding channels[SongChannels];
+    int speed = song.speed;
+    const uint8_t a3 = ParseNote("A-3");
+    auto end = [](const Sounding& s) {
+        if (s.pad && s.sampleSeconds > PadChordSeconds) {
+            std::fprintf(stderr,
+                         "musicgen: the pad note of order %d row %d plays %.2f s of its sample, "
+                         "into the coda at %.2f s\n",
+                         s.order, s.row, s.sampleSeconds, PadChordSeconds);
+            std::exit(1);
+        }
+    };
+    for (size_t order = 0; order < song.orders.size(); ++order) {
+        if (song.orders[order] >= song.patterns.size()) continue;
+        const MusicPattern& p = song.patterns[song.orders[order]];
+        for (int row = 0; row < p.rows; ++row) {
+            for (int ch = 0; ch < SongChannels; ++ch) {
+                const MusicCell& c = p.cells[row * SongChannels + ch];
+                if (c.effect == SpeedEffect && c.param < 32) speed = c.param;
+            }
+            for (int ch = 0; ch < SongChannels; ++ch) {
+                const MusicCell& c = p.cells[row * SongChannels + ch];
+                if (c.note == 0 || c.note >= KeyOff || c.effect == TonePortamentoEffect) continue;
+                end(channels[ch]);
+                Sounding& s = channels[ch];
+                bool pad = c.instrument == Pad || (c.instrument == 0 && s.pad);
+                s = Sounding{pad, 0, int(order), row, std::pow(2.0, (c.note - a3) / 12.0)};
+            }
+            for (Sounding& s : channels)
+                s.sampleSeconds += speed * 0.02 * s.speedUp;
+        }
+    }
+    // The song's last pad note is the one that plays the coda.
+    const Sounding& last = channels[HarmonyChannel];
+    if (!last.pad || last.row != CodaPadRow ||
+        song.orders[last.order] != song.patterns.size() - 1) {
+        std::fprintf(stderr, "musicgen: the coda's pad note is not the song's last note\n");
+        std::exit(1);
+    }
+    for (int ch = 0; ch < SongChannels; ++ch)
+        if (ch != HarmonyChannel) end(channels[ch]);
 }
 
 } // namespace
@@ -677,4 +738,5 @@ void ComposeSong(MusicSong& song) {
     // The header's default is 7, but the song starts at 6 ticks a row; the
     // invitation slows it to 7 again from row 1 of pattern 12.
     SetSpeed(song.patterns[0], 0, 6);
+    CheckPadNotes(song);
 }

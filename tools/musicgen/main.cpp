@@ -7,6 +7,10 @@
 //                                    order's peak and RMS level and the
 //                                    clipped sample count, optionally keep
 //                                    the audio as a WAV file
+//   musicgen --seconds IN.xm ORDER   the same render, second by second from
+//                                    the start of ORDER on: the song position
+//                                    where each second starts, its peak and
+//                                    its RMS level
 //
 // The output depends on nothing but this program: the same module, byte for
 // byte, on every run.
@@ -14,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -158,16 +163,16 @@ int ReportLevels(const char* modulePath, const char* wavPath) {
         frames += 1024;
         if (wavPath) audio.insert(audio.end(), block, block + 2048);
     }
-    std::printf("| order | peak dBFS | RMS dBFS | clipped |\n|---:|---:|---:|---:|\n");
+    std::printf("| order | peak dBFS | RMS dBFS | RMS | clipped |\n|---:|---:|---:|---:|---:|\n");
     long long clipped = 0;
     for (size_t i = 0; i < orders.size(); ++i) {
         const OrderLevels& o = orders[i];
         double rms = o.samples ? std::sqrt(o.squares / o.samples) : 0;
         if (o.peak == 0)
-            std::printf("| %zu | silent | silent | 0 |\n", i);
+            std::printf("| %zu | silent | silent | 0 | 0 |\n", i);
         else
-            std::printf("| %zu | %.1f | %.1f | %lld |\n", i, ConvertToDecibels(o.peak),
-                        ConvertToDecibels(rms), o.clipped);
+            std::printf("| %zu | %.1f | %.1f | %.0f | %lld |\n", i, ConvertToDecibels(o.peak),
+                        ConvertToDecibels(rms), rms, o.clipped);
         clipped += o.clipped;
     }
     std::printf("frames rendered: %lld (%.2f s), clipped samples: %lld\n", frames, frames / 48000.0,
@@ -198,13 +203,77 @@ int ReportLevels(const char* modulePath, const char* wavPath) {
     return 0;
 }
 
+// Levels second by second from the first block of firstOrder on, to look at
+// how an ending sounds out.
+int ReportSeconds(const char* modulePath, int firstOrder) {
+    std::vector<uint8_t> image;
+    if (FILE* f = std::fopen(modulePath, "rb")) {
+        uint8_t buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            image.insert(image.end(), buffer, buffer + n);
+        std::fclose(f);
+    }
+    if (!LoadOfflineModule(image.data(), image.size(), SourceMemory | PlayOnce)) {
+        std::fprintf(stderr, "musicgen: cannot play %s\n", modulePath);
+        return 1;
+    }
+    std::printf("| second | from order.row | peak dBFS | RMS dBFS | RMS |\n"
+                "|---:|---:|---:|---:|---:|\n");
+    int16_t block[2048];
+    bool started = false;
+    long long frames = 0, second = 0;
+    double peak = 0, squares = 0;
+    uint32_t position = 0, first = 0;
+    auto print = [&](long long count) {
+        if (count == 0) return;
+        double rms = std::sqrt(squares / (2.0 * count));
+        if (peak == 0)
+            std::printf("| %lld | %u.%u | silent | silent | 0 |\n", second, first >> 16,
+                        first & 0xFFFF);
+        else
+            std::printf("| %lld | %u.%u | %.1f | %.1f | %.0f |\n", second, first >> 16,
+                        first & 0xFFFF, ConvertToDecibels(peak), ConvertToDecibels(rms), rms);
+    };
+    while (RenderNextBlock(block)) {
+        uint32_t end = RenderedPosition();
+        if (!started && int(position >> 16) < firstOrder && int(end >> 16) < firstOrder) {
+            position = end;
+            continue;
+        }
+        if (!started) first = position;
+        started = true;
+        for (int i = 0; i < 1024; ++i) {
+            if (frames == 48000) {
+                print(frames);
+                ++second;
+                frames = 0;
+                peak = squares = 0;
+                first = position;
+            }
+            for (int c = 0; c < 2; ++c) {
+                double a = std::fabs(double(block[2 * i + c]));
+                peak = std::max(peak, a);
+                squares += a * a;
+            }
+            ++frames;
+        }
+        position = end;
+    }
+    print(frames);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 2 && argv[1][0] != '-') return WriteModule(argv[1]);
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--report") == 0)
         return ReportLevels(argv[2], argc == 4 ? argv[3] : nullptr);
+    if (argc == 4 && std::strcmp(argv[1], "--seconds") == 0)
+        return ReportSeconds(argv[2], std::atoi(argv[3]));
     std::fprintf(stderr, "usage: musicgen OUT.xm\n"
-                         "       musicgen --report IN.xm [OUT.wav]\n");
+                         "       musicgen --report IN.xm [OUT.wav]\n"
+                         "       musicgen --seconds IN.xm ORDER\n");
     return 2;
 }

@@ -8,6 +8,22 @@
 
 constexpr int SongChannels = 4;
 
+// The song's grid from the invitation on: 16 rows to the bar, 7 ticks a row
+// at 125 BPM (50 ticks a second).
+constexpr int SongBarRows = 16;
+constexpr double SongRowSeconds = 7 / 50.0;
+
+// The song's last pad chord is struck on this row of the last pattern and
+// never cut; the coda in the pad's sample starts with the first empty order,
+// this many seconds into the note, and rings out for CodaRingSeconds after
+// its last chord lands, four orders (16 bars) later.
+constexpr int CodaPadRow = 32;
+constexpr double CodaStartSeconds = (64 - CodaPadRow) * SongRowSeconds;
+constexpr double CodaRingSeconds = 7.0;
+// How far into the pad's sample the held chord stays unchanged: every other
+// pad note of the song must end before this (the generator checks it).
+constexpr double PadChordSeconds = CodaStartSeconds + SongBarRows * SongRowSeconds - 0.3;
+
 // One cell of a pattern, as the XM format stores it: note 1..96 (97 key-off),
 // 1-based instrument, volume column byte, effect number and parameter.
 struct MusicCell {
@@ -76,6 +92,10 @@ enum : uint8_t {
 
 // The eight synthesised instruments, in instrument-number order.
 std::vector<MusicInstrument> SynthesizeInstruments();
+
+// The pad's sample at the given rate (at A-3): the held chord the song's pad
+// notes play, then the coda.
+std::vector<float> RenderPadSample(double rate);
 
 // Every pattern and the order table.
 void ComposeSong(MusicSong& song);

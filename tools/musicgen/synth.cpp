@@ -279,46 +279,27 @@ MusicInstrument BuildWind() {
 }
 
 // Pad: a power chord (root, fifth, octave, twelfth), each voice three soft
-// saws detuned by one turn per loop either way. The loop is 256 cycles of the
-// root, so the just fifth (384 turns) and every detuned voice close on
-// themselves; the chorus beats about once per loop. Being only fifths and
-// octaves it fits major and minor chords alike: the thirds come from the
-// arpeggio, the lead and the bass.
+// saws detuned a few cents either way. Being only fifths and octaves it fits
+// major and minor chords alike: the thirds come from the arpeggio, the lead
+// and the bass. The sample is long and unlooped: after the chord that every
+// pad note plays comes the coda that only the song's last pad note reaches
+// (coda.cpp). It is kept at about 12 kHz at A-3, enough for a sound rolled
+// off from 1.5 kHz, so that the coda's 47 seconds fit.
 MusicInstrument BuildPad() {
     MusicInstrument inst;
     inst.name = "pad";
-    const int midi = 57;
-    const int cycle = 200, turns = 256, n = cycle * turns;
-    double f0 = ComputeNoteHz(midi), rate = f0 * cycle;
-    struct Voice {
-        int turns;
-        double gain;
-    };
-    std::vector<Voice> voices;
-    const int ratioTurns[4] = {turns, turns * 3 / 2, turns * 2, turns * 3};
-    const double ratioGain[4] = {1.0, 0.75, 0.5, 0.18};
-    for (int r = 0; r < 4; ++r)
-        for (int d = -1; d <= 1; ++d)
-            voices.push_back({ratioTurns[r] + d, ratioGain[r] * (d ? 0.8 : 1.0)});
-    std::vector<double> sum(n, 0.0);
-    std::vector<double> table(n);
-    for (int i = 0; i < n; ++i)
-        table[i] = std::sin(2.0 * Pi * i / n);
-    for (const Voice& v : voices) {
-        double hz = v.turns * rate / n;
-        for (int h = 1; h * hz < 7000.0; ++h) {
-            double a = v.gain * ComputeLowPassGain(h * hz, 1500.0) / h;
-            int start = int((DrawNoise() * 0.5 + 0.5) * n);
-            long long step = (long long)h * v.turns;
-            for (int i = 0; i < n; ++i)
-                sum[i] += a * table[(start + step * i) % n];
-        }
+    const int a3 = 46;
+    TuneSample(inst, 12000.0, a3);
+    inst.wave = RenderPadSample(ComputePlaybackRate(a3, inst.relativeNote, inst.finetune));
+    // The noise draws the looped pad used to take for its phases, so that the
+    // instruments made after it keep their noise.
+    for (int v = 0; v < 12; ++v) {
+        const double ratio[4] = {1.0, 1.5, 2.0, 3.0};
+        double hz =
+            220.0 * ratio[v / 3] * (256 * ratio[v / 3] + (v % 3 - 1)) / (256 * ratio[v / 3]);
+        for (int h = 1; h * hz < 7000.0; ++h)
+            DrawNoise();
     }
-    inst.wave.assign(sum.begin(), sum.end());
-    Normalize(inst.wave, 0.98);
-    inst.loopStart = 0;
-    inst.loopLength = n;
-    TuneSample(inst, rate, midi - 11);
     return inst;
 }
 
@@ -365,9 +346,9 @@ std::vector<MusicInstrument> SynthesizeInstruments() {
     bass.volumeEnvelope.sustain = 2;
     all.push_back(bass);
 
-    // Pad: no attack of its own (chord changes should not dip), a slow stereo
-    // drift from a looping panning envelope, and a long fadeout: the last
-    // chord of the song is let go and dies away over the silent orders.
+    // Pad: no attack of its own (chord changes should not dip) and a slow
+    // stereo drift from a looping panning envelope. Its last note is never
+    // let go: the coda at the end of its sample ends the song by itself.
     MusicInstrument pad = BuildPad();
     pad.volume = 40;
     pad.volumeEnvelope.points = {{0, 64}, {1, 64}};
