@@ -183,6 +183,12 @@ EM_JS(void, TellPageTheShowEnded, (int frames, int failed), {
 
 } // namespace
 
+// The song position being heard (order in the high 16 bits, row in the low),
+// for the page and its tests.
+extern "C" EMSCRIPTEN_KEEPALIVE uint32_t AlefestSongPosition() {
+    return GetMusicPosition();
+}
+
 int main(int argc, char** argv) {
     std::string error;
     if (!ParseOptions(argc, argv, &Chosen, &error)) {

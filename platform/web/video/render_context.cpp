@@ -81,8 +81,11 @@ void DeleteRenderContext(RenderContext renderContext) {
 }
 
 // The browser shows the drawing buffer by itself once the program gives it
-// control; the page counts the frames handed over.
-EM_JS(void, CountShownFrame, (), { Module["framesShown"] = (Module["framesShown"] || 0) + 1; });
+// control; the page counts the frames handed over and notes when the first was.
+EM_JS(void, CountShownFrame, (), {
+    if (!Module["framesShown"]) Module["firstFrameTime"] = performance.now();
+    Module["framesShown"] = (Module["framesShown"] || 0) + 1;
+});
 
 void SwapNativeBuffers(DeviceContext deviceContext) {
     if (deviceContext) CountShownFrame();
