@@ -5,7 +5,8 @@
 //                card; a click starts the show and puts the poll's address on
 //                the clipboard; the console's frames appear; the song position
 //                moves with the audio clock (and stands while it is stopped);
-//                Esc ends the show on the end card
+//                Esc ends the show on the end card, whose "play again"
+//                starts it once more
 //   stills       the deterministic mode hands over the frames at the given
 //                song positions, written as PNG files for the comparison
 //                with the native recorder's
@@ -18,7 +19,7 @@ const path = require("path");
 const readline = require("readline");
 
 const Usage = `usage: node page_test.js MODE --build DIR --modules DIR [options]
-  MODE                interactive | stills
+  MODE                interactive | stills | whole (the show in real time to its end)
   --build DIR         the web build folder (alefest.html and the rest)
   --modules DIR       the node_modules folder that holds puppeteer-core
   --shots DIR         screenshots of the cards and the console (interactive)
@@ -35,7 +36,7 @@ function parseArguments(argv) {
     if (!argv[i].startsWith("--") || i + 1 >= argv.length) throw new Error(Usage);
     options[name] = argv[i + 1];
   }
-  if (!["interactive", "stills"].includes(options.mode) || !options.build || !options.modules)
+  if (!["interactive", "stills", "whole"].includes(options.mode) || !options.build || !options.modules)
     throw new Error(Usage);
   options.timeout = Number(options.timeout) * 1000;
   return options;
@@ -178,6 +179,18 @@ async function interactive(browser, address, options) {
     const link = await page.$eval("#poll", (a) => a.href);
     check(link === "https://" + options.poll, `the end card links the poll (${link})`);
     await shot("end-card.png");
+
+    // "play again": a fresh program on a fresh canvas, drawing again.
+    const firstRun = await page.evaluateHandle(() => window.alefestShow);
+    await page.click("#again");
+    if (await waitFor(page, (old) => window.alefestShow !== old &&
+                                     window.alefestShow.framesShown >= 20, 60000,
+      "\"play again\" starts the show again", firstRun)) {
+      check(await page.$eval("#end", (card) => card.hidden), "the end card is gone again");
+      await page.keyboard.press("Escape");
+      await waitFor(page, () => window.alefestState === "ended", 30000,
+                    "Esc ends the second run too");
+    }
   }
   check(errors.length === 0, `no error on the console${errors.length ? ": " + errors.join(" | ") : ""}`);
 }
@@ -220,6 +233,27 @@ async function stills(browser, address, options) {
   check(errors.length === 0, `no error on the console${errors.length ? ": " + errors.join(" | ") : ""}`);
 }
 
+// The whole show in real time, from the click to its own end (a benchmark:
+// about four and a half minutes): it must end by itself on the end card.
+async function whole(browser, address, options) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1024, height: 768 });
+  const errors = [];
+  page.on("console", (message) => { if (message.type() === "error") errors.push(message.text()); });
+  page.on("pageerror", (error) => errors.push(String(error)));
+  await page.goto(address + "?autostart", { waitUntil: "load" });
+  const started = Date.now();
+  const ended = await waitFor(page, () => ["ended", "failed"].includes(window.alefestState),
+                              options.timeout, "the show ends by itself");
+  const result = await page.evaluate(() => ({ state: window.alefestState,
+    frames: window.alefestShow.framesShown, audio: window.alefestAudio.currentTime }));
+  console.log(`whole show: ${result.frames} frames in ${((Date.now() - started) / 1000).toFixed(1)} s, ` +
+              `${result.audio.toFixed(1)} s of audio clock`);
+  if (ended) check(result.state === "ended", "the show ended without a failure");
+  if (options.shots) await page.screenshot({ path: path.join(options.shots, "whole-end.png") });
+  check(errors.length === 0, `no error on the console${errors.length ? ": " + errors.join(" | ") : ""}`);
+}
+
 async function main() {
   const options = parseArguments(process.argv.slice(2));
   const puppeteer = require(path.join(path.resolve(options.modules), "puppeteer-core"));
@@ -233,6 +267,7 @@ async function main() {
       protocolTimeout: options.timeout + 60000,
     });
     if (options.mode === "interactive") await interactive(browser, address, options);
+    else if (options.mode === "whole") await whole(browser, address, options);
     else await stills(browser, address, options);
   } finally {
     if (browser) await browser.close();
