@@ -9,6 +9,6 @@ need_packages "${WEB_BUILD_PACKAGES[@]}"
 web_environment
 # The stb headers are the system's, outside the Emscripten sysroot CMake searches.
 emcmake cmake -S "$ROOT" -B "$ROOT/build-web" -DALEFEST_PLATFORM=web -DALEFEST_TEXTURES=stb \
-    -DCMAKE_BUILD_TYPE=Release -DSTB_SOURCE_DIR=/usr/include/stb "$@" >/dev/null
+    -DALEFEST_GL=gles2 -DCMAKE_BUILD_TYPE=Release -DSTB_SOURCE_DIR=/usr/include/stb "$@" >/dev/null
 cmake --build "$ROOT/build-web" -j "$(build_jobs)" --target alefest
 echo "Built $ROOT/build-web/alefest.html"

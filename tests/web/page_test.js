@@ -6,7 +6,7 @@
 //                the clipboard; the console's frames appear; the song position
 //                moves with the audio clock (and stands while it is stopped);
 //                Esc ends the show on the end card, whose "play again"
-//                starts it once more
+//                starts it once more, and leaving the page ends that run
 //   stills       the deterministic mode hands over the frames at the given
 //                song positions, written as PNG files for the comparison
 //                with the native recorder's
@@ -75,6 +75,7 @@ function check(condition, what) {
 async function waitFor(page, predicate, timeout, what, arg) {
   try {
     await page.waitForFunction(predicate, { timeout, polling: 100 }, arg);
+    check(true, what);
     return true;
   } catch (e) {
     check(false, `${what} (not within ${timeout / 1000} s)`);
@@ -187,9 +188,10 @@ async function interactive(browser, address, options) {
                                      window.alefestShow.framesShown >= 20, 60000,
       "\"play again\" starts the show again", firstRun)) {
       check(await page.$eval("#end", (card) => card.hidden), "the end card is gone again");
-      await page.keyboard.press("Escape");
+      // Leaving the page asks the show's window to close, which ends it too.
+      await page.evaluate(() => window.dispatchEvent(new Event("beforeunload")));
       await waitFor(page, () => window.alefestState === "ended", 30000,
-                    "Esc ends the second run too");
+                    "leaving the page (beforeunload) ends the second run");
     }
   }
   check(errors.length === 0, `no error on the console${errors.length ? ": " + errors.join(" | ") : ""}`);
