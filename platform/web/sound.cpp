@@ -1,8 +1,12 @@
 // Web Audio output of the sound device (common/sound.cpp keeps the buffer and
 // the cursor). A script processor node asks for audio on the page's main
-// thread as the audio clock uses it up, one stretch of 1024 frames at a time
-// (as the SDL output asks on Linux); each request is handed to the device, so
-// the play cursor moves with what the audio clock has taken.
+// thread as the audio clock uses it up, one stretch of 2048 frames (43 ms)
+// at a time; each request is handed to the device, so the play cursor moves
+// with what the audio clock has taken. The node asks for the next stretch
+// while it plays the last one, so a frame may take up to a stretch's time
+// before the sound breaks up: twice the SDL output's 1024 frames, for a
+// software renderer's slow frames, and still three stretches to a row of the
+// song.
 //
 // The requests come between the main thread's tasks, never while the program
 // runs on it: the device's calls, all made from that thread, are never
@@ -26,7 +30,7 @@ struct SoundOutput {
 
 namespace {
 
-constexpr int FramesPerRequest = 1024;
+constexpr int FramesPerRequest = 2048;
 
 } // namespace
 
