@@ -245,8 +245,19 @@ async function whole(browser, address, options) {
   page.on("pageerror", (error) => errors.push(String(error)));
   await page.goto(address + "?autostart", { waitUntil: "load" });
   const started = Date.now();
+  // Where the show is, every 15 s, so a run that stalls shows where.
+  const progress = setInterval(async () => {
+    const now = await page.evaluate(() => window.alefestShow && window.alefestAudio && ({
+      frames: window.alefestShow.framesShown, position: window.alefestShow._AlefestSongPosition(),
+      audio: window.alefestAudio.currentTime })).catch(() => null);
+    if (now)
+      console.log(`  ${((Date.now() - started) / 1000).toFixed(0)} s: frame ${now.frames}, ` +
+                  `order ${now.position >> 16} row ${now.position & 0xffff}, ` +
+                  `audio clock ${now.audio.toFixed(1)} s`);
+  }, 15000);
   const ended = await waitFor(page, () => ["ended", "failed"].includes(window.alefestState),
                               options.timeout, "the show ends by itself");
+  clearInterval(progress);
   const result = await page.evaluate(() => ({ state: window.alefestState,
     frames: window.alefestShow.framesShown, audio: window.alefestAudio.currentTime }));
   console.log(`whole show: ${result.frames} frames in ${((Date.now() - started) / 1000).toFixed(1)} s, ` +
