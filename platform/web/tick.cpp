@@ -27,11 +27,19 @@ uint32_t ReadPageTick() {
 }
 
 void WaitForPageTickPast(uint32_t startTick) {
-    while (!TickHasMovedPast(ReadPageTick(), startTick)) {
+    // The page's main thread yields at least once a frame, even after a frame
+    // that took longer than a step: otherwise a slow renderer would keep the
+    // browser from ever showing a frame, playing the sound the show follows
+    // or taking input.
+    bool yielded = false;
+    while (!yielded || !TickHasMovedPast(ReadPageTick(), startTick)) {
+        yielded = true;
         double due = TickOrigin + (ReadStepsSinceOrigin() + 1) * StepMilliseconds;
         double left = due - emscripten_get_now();
         // Whole milliseconds, rounded up: a sleep ends no earlier than asked.
-        unsigned wait = left > 0 ? static_cast<unsigned>(std::ceil(left)) : 0;
+        unsigned wait = left > 0 && !TickHasMovedPast(ReadPageTick(), startTick)
+                            ? static_cast<unsigned>(std::ceil(left))
+                            : 0;
         if (emscripten_is_main_browser_thread())
             emscripten_sleep(wait);
         else

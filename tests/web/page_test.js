@@ -3,7 +3,9 @@
 //
 //   interactive  the page loads without a console error and shows its start
 //                card; a click starts the show and puts the poll's address on
-//                the clipboard; the console's frames appear; the song position
+//                the clipboard; the console's frames appear; the page goes on
+//                answering through the first orders, whose frames take longer
+//                than a step of the tick on SwiftShader; the song position
 //                moves with the audio clock (and stands while it is stopped);
 //                Esc ends the show on the end card, whose "play again"
 //                starts it once more, and leaving the page ends that run
@@ -172,6 +174,22 @@ async function interactive(browser, address, options) {
     await new Promise((r) => setTimeout(r, 1500));
     const p4 = await position();
     check(p4 > p3, `the song moves on again with the audio clock (${p4.toString(16)})`);
+
+    // On to order 4: SwiftShader draws these orders slower than the show's
+    // 64 Hz, and the frame loop must still give the browser control every
+    // frame, or nothing is shown, heard or answered any more.
+    const answer = () => Promise.race([position(),
+                                       new Promise((r) => setTimeout(() => r(null), 10000))]);
+    const until = Date.now() + 90000;
+    let last = p4, answered = true;
+    while (Date.now() < until && (last >> 16) < 4) {
+      await new Promise((r) => setTimeout(r, 2000));
+      const now = await answer();
+      if (now === null) { answered = false; break; }
+      last = now;
+    }
+    check(answered && (last >> 16) >= 4, `the page answers and the song reaches order 4 ` +
+          `(last seen: order ${last >> 16} row ${last & 0xffff})`);
   }
 
   await page.keyboard.press("Escape");

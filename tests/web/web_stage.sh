@@ -17,6 +17,7 @@ set -u
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 . "$ROOT/scripts-common.sh"
 need_packages "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
+need_npm
 web_environment
 OUT=$ROOT/build-web/test-output
 status=0
