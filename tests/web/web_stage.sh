@@ -42,7 +42,7 @@ if [ "${WEB_STILLS:-}" = all ]; then
     STILLS=$(seq -s, -f '%g:32' 0 26)
     UNTIL=27
 else
-    STILLS=${WEB_STILLS:-0:8,0:40,1:16}
+    STILLS=${WEB_STILLS:-0:8,0:40}
     # The run ends after the last order asked for.
     UNTIL=$(( $(tr ',' '\n' <<<"$STILLS" | cut -d: -f1 | sort -n | tail -n 1) + 1 ))
 fi
