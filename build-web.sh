@@ -11,4 +11,7 @@ web_environment
 emcmake cmake -S "$ROOT" -B "$ROOT/build-web" -DALEFEST_PLATFORM=web -DALEFEST_TEXTURES=stb \
     -DALEFEST_GL=gles2 -DCMAKE_BUILD_TYPE=Release -DSTB_SOURCE_DIR=/usr/include/stb "$@" >/dev/null
 cmake --build "$ROOT/build-web" -j "$(build_jobs)" --target alefest
-echo "Built $ROOT/build-web/alefest.html"
+# What a visitor downloads: the page and the three files it loads.
+served=(alefest.html alefest.js alefest.wasm alefest.worker.js)
+bytes=$(cd "$ROOT/build-web" && cat "${served[@]}" | wc -c)
+echo "Built $ROOT/build-web/alefest.html: $bytes bytes to download (${served[*]})"
