@@ -29,7 +29,8 @@ mkdir -p "$OUT"
 MODULES=$ROOT/build-web/web-tests
 mkdir -p "$MODULES"
 cp "$ROOT/tests/web/package.json" "$ROOT/tests/web/package-lock.json" "$MODULES/"
-(cd "$MODULES" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund \
+# npm's cache too stays in the build folder, not in the home folder.
+(cd "$MODULES" && PUPPETEER_SKIP_DOWNLOAD=1 npm_config_cache="$MODULES/npm-cache" npm ci --ignore-scripts --no-audit --no-fund \
     --loglevel=error >/dev/null) || { echo "FAIL: npm ci of puppeteer-core"; exit 1; }
 
 POLL=$(sed -n 's/^PollAddress:STRING=//p' "$ROOT/build-web/CMakeCache.txt")
