@@ -135,6 +135,18 @@ Kind Query(GLenum pname, double* v, int* count) {
         return one(c.pixels.packSkipRows);
     case GL_PACK_SKIP_PIXELS:
         return one(c.pixels.packSkipPixels);
+    case GL_UNPACK_SWAP_BYTES:
+        one(c.pixels.unpackSwapBytes);
+        return Kind::Boolean;
+    case GL_UNPACK_LSB_FIRST:
+        one(c.pixels.unpackLsbFirst);
+        return Kind::Boolean;
+    case GL_PACK_SWAP_BYTES:
+        one(c.pixels.packSwapBytes);
+        return Kind::Boolean;
+    case GL_PACK_LSB_FIRST:
+        one(c.pixels.packLsbFirst);
+        return Kind::Boolean;
     case GL_DOUBLEBUFFER:
         one(1);
         return Kind::Boolean;
