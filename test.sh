@@ -41,6 +41,66 @@ echo "== textures made with stb_image: the texture and scene tests"
 configure_and_build build-stb -DALEFEST_TEXTURES=stb
 run_display_ctest build-stb -L '^(assets|scenes)$'
 
+echo "== OpenGL ES 2 layer: the show drawn through gles2/ on Mesa's OpenGL ES 2"
+configure_and_build build-gles2 -DALEFEST_GL=gles2
+# Left out, with the tests that check what a frame sends through the desktop
+# OpenGL's feedback mode, read the depth buffer (OpenGL ES 2 reads colour
+# only), or set state through the desktop OpenGL behind the layer's back: the
+# layer has no feedback mode, and those checks hold for the gl11 build above.
+# The platform label asks the context itself what GLES 2 does not answer.
+gles2_left_out=(
+    AerialZoomTest.SquareSitsAtSceneDepthPlusOffsetUprightAndUnmirrored
+    ConsoleScriptTest.EachStepShowsOnlyItsOwnRows
+    ConsoleScriptTest.LinesStandWhereTheScriptPutsThem
+    ConsoleScriptTest.StepEightDimsTheStaticLinesButNotTheTypedOne
+    DemoStageTest.StaticLinesAreGreenInTheConsoleAndOnTheErrorScreenWhiteInTheMusic
+    FilmStripTest.StripJuddersUpFourTimesThenDropsBack
+    FrameLoop.MessagePassesStillClearTheBackBuffer
+    HeadGridTest.NineTilesOfTwoQuadsInOrderFacingTheViewer
+    LetterboxTest.BarsStandAtDepthMinus2Point8
+    LogoTest.ChromeLogoIsTwiceAsWideAsTheOthersAndTheDoodleStandsNearer
+    LogoTest.CornersFollowTheTurnedQuad
+    PointSpiralTest.DepthFollowsTheRickshawUnclamped
+    PointSpiralTest.DotKIsTurnedKTimesTheSpin
+    PointSpiralTest.DotsAreWhite
+    PointSpiralTest.FirstCallDrawsFiftyPlacesTwentyTimesEach
+    PointWordTest.DotsArePaleYellowGreen
+    PointWordTest.FirstFrameDrawsTheWordsFifteenHundredSevenSamplesInFourDotsEach
+    PointWordTest.NextFrameShimmersDifferentlyOverTheSameSamples
+    PointWordTest.WordTumblesHalfADegreePerFrameAboutTheDiagonalWithoutWrapping
+    RealTunnelTest.PicturesStoredPlainLookTheSameToTheLastPixel
+    RickshawTest.EachPassDrawsItsOwnTiltFromTwoRandomNumbers
+    RickshawTest.SquareFacesTheViewerAtTheDepthThePreviousCallLeft
+    ScrollerTest.EveryCallDrawsTwentySlotsAndRecyclesThoseThatPassMinusSix
+    ScrollerTest.LineGlidesInATenthPerCallAndStopsAtTheFirstValueNotPositive
+    SkyboxTest.CoversTheWholeViewOpaqueUnlitAndWithoutDepthTestWhateverIsOn
+    SkyboxTest.EveryFaceShowsThePictureWithItsCornersOnTheCubes
+    SkyboxTest.FarFaceStandsOneHundredAndSixtyUnitsAway
+    SkyboxTest.RealStarfieldIsUnpackedToTheSameTexelsWithItsSettings
+    SkyboxTest.StarfieldFirstMetInFeedbackIsStoredPlainOnTheFirstRenderedFrame
+    SmokePuffTest.TwoRandomNumbersPerPuffSizeFirstThenTilt
+    SphereSwarmTest.EachSphereIsTheSmallGlobeOfItsPointTurnedAboutTheOrigin
+    StartupRenderState.IsWhatEveryFrameStartsFrom
+    TextTest.GlyphTileFacesTheViewerUprightOneUnitInFront
+    TextTest.TextLineDrawsOneTileMoreThanItsLength
+    TextTest.TextLineIsDrawnInTheColourHandedIn
+    TextTest.TextLineSitsOnTheConsoleGrid
+    TextTest.TypedLineIsAlwaysGreenAndLeavesTheRenderStateAsFound
+    TextTest.TypedLineRevealsOneCharacterEverySixCallsAndStopsBeforeTheLast
+    TextTest.TypedLineStaysCompleteUntilTheCallerResetsIt
+    TitleLinesTest.EmptyTitleDrawsOneBlankTileInTheMiddle
+    TitleLinesTest.TitleFliesOnWhileItsFirstElevenCharactersStayAndRestartsAtMinusEight
+    TitleLinesTest.WobblyWordTiltsEachLetterByItsOwnRandomAngle
+    TunnelPictureTest.FarEndFadesIntoBlackFog
+    TunnelTest.GlowComesOnePointNearerPerCallAndSettlesAtPoint2
+    TunnelTest.LeavesFogOffTheNearestGreyTheRoadAndTheMouthTranslation
+    TunnelTest.NothingPastPoint52IsReadOrWritten
+    TunnelTest.ScrollRunsASixCallCycleStartingAtOne
+    TunnelTest.SegmentsGoFarToNearEachWithWallsCeilingAndFloor
+)
+run_display_ctest build-gles2 -L '^(app|assets|scenes|text|draw|support|gles2)$' \
+    -E "^($(IFS='|'; echo "${gles2_left_out[*]//./\\.}"))\$"
+
 echo "== the installed library: the example built with pkg-config alone, and with find_package"
 # cmake --install into a temporary prefix; examples/xm2wav.c is built
 # against it once with nothing but pkg-config (shared library) and once as

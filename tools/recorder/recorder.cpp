@@ -6,7 +6,7 @@
 // cursor by 750 frames per drawn frame, the window is an offscreen surface
 // that is read back instead of shown, and there is no input. Every frame of
 // the show is drawn; what the cursor passes over is the audio track.
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -552,6 +552,12 @@ void PrintSummary(double elapsed) {
     std::printf("%lld frames (%.1f s of show) in %.1f s: %.1f frames a second, %.2f x real time\n",
                 RecordedFrames, show, elapsed, elapsed > 0 ? RecordedFrames / elapsed : 0.0,
                 elapsed > 0 ? show / elapsed : 0.0);
+#if defined(ALEFEST_GL_GLES2)
+    const uint64_t drawCalls = LayerDrawCallCount();
+    std::printf("OpenGL ES 2 layer: %llu draw calls, %.1f a frame\n",
+                static_cast<unsigned long long>(drawCalls),
+                RecordedFrames > 0 ? static_cast<double>(drawCalls) / RecordedFrames : 0.0);
+#endif
     std::printf(
         "main thread: drawing %.1f s, read-back %.1f s, stills and sheet %.1f s, waiting for the "
         "player %.1f s, waiting for the encoder %.1f s, other %.1f s\n",
