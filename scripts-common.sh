@@ -56,6 +56,26 @@ need_wine32() {
 # What the show recorder (alefest-record) needs on top: FFmpeg's libraries.
 RECORDER_PACKAGES=(libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev)
 
+# What the web build needs (build-web.sh) and what its tests drive the page
+# with (tests/web/): Debian's Emscripten, Node with npm for puppeteer-core
+# (need_npm), and Chromium.
+WEB_BUILD_PACKAGES=(cmake emscripten libstb-dev)
+WEB_TEST_PACKAGES=(nodejs chromium ffmpeg python3)
+
+# need_npm: npm, from Debian's package unless the installed Node brings its
+# own (a Node from elsewhere has npm inside and conflicts with Debian's).
+need_npm() {
+    command -v npm >/dev/null 2>&1 || need_packages npm
+}
+
+# web_environment: what Debian's Emscripten needs to run. Its Node finds
+# emcc's JavaScript modules (acorn among them) only under /usr/share/nodejs;
+# its library cache is the prebuilt one under /usr/share/emscripten, so
+# nothing is written to the user's home.
+web_environment() {
+    export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+}
+
 build_jobs() { nproc 2>/dev/null || echo 2; }
 
 # configure_and_build DIR [cmake args...] [-- build targets...]

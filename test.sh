@@ -2,8 +2,9 @@
 # Builds everything and runs every test: the formatting of every source
 # first, then the normal build under a virtual X display, the texture and scene tests again with the stb texture path, then
 # the module player again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the player interface under ThreadSanitizer, and
-# the Windows builds under Wine (tests/windows/windows_stage.sh).
+# UndefinedBehaviorSanitizer, the player interface under ThreadSanitizer, the
+# web page in headless Chromium (tests/web/web_stage.sh), and the Windows
+# builds under Wine (tests/windows/windows_stage.sh).
 set -u
 ROOT=$(cd "$(dirname "$0")" && pwd)
 . "$ROOT/scripts-common.sh"
@@ -144,6 +145,9 @@ echo "== player interface under ThreadSanitizer"
 configure_and_build build-tsan -DALEFEST_PLAYER_ONLY=ON -DALEFEST_SANITIZE=thread \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo
 TSAN_OPTIONS=halt_on_error=1 SDL_AUDIODRIVER=dummy run_ctest build-tsan -L interface
+
+echo "== web: the page in headless Chromium (tests/web/web_stage.sh)"
+"$ROOT/tests/web/web_stage.sh" || status=1
 
 echo "== Windows: the 32-bit and 64-bit cross builds under Wine"
 need_packages "${WINDOWS_BUILD_PACKAGES[@]}" xvfb xdotool xclip ffmpeg matchbox-window-manager wmctrl \
