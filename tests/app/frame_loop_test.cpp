@@ -250,3 +250,47 @@ TEST_F(FrameLoop, OrderTwentySevenEndsTheShowAfterItsFrameIsSwapped) {
     EXPECT_EQ(stage, 4) << "order 26 turned the stage";
     EXPECT_EQ(last.wParam, 0u) << "the exit code is 0";
 }
+
+// The benchmark's table: every drawn frame counted under the order it drew,
+// written when the loop ends, and nothing at all when it is not asked for.
+TEST_F(FrameLoop, WritesTheFrameTimesByOrderOnlyWhenAskedTo) {
+    const std::string path = ::testing::TempDir() + "frame_times.csv";
+    for (bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "ALEFEST_FRAME_TIMES set" : "not set");
+        std::remove(path.c_str());
+        if (asked)
+            setenv("ALEFEST_FRAME_TIMES", path.c_str(), 1);
+        else
+            unsetenv("ALEFEST_FRAME_TIMES");
+        Positions = {26u << 16 | 0, 26u << 16 | 1, 26u << 16 | 2, 27u << 16 | 0};
+        SongPositionSource = NextPosition;
+        SetDemoStage(MusicStage);
+        Input = {Message(MessageKeyDown, 'A')}; // a message pass: not a frame
+        RunFrameLoop(context.deviceContext);
+        SongPositionSource = nullptr;
+        SetDemoStage(ConsoleStage);
+        unsetenv("ALEFEST_FRAME_TIMES");
+
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!asked) {
+            EXPECT_EQ(file, nullptr) << "a table was written without being asked for";
+            if (file) std::fclose(file);
+            continue;
+        }
+        ASSERT_NE(file, nullptr);
+        char header[64] = {};
+        ASSERT_NE(std::fgets(header, sizeof header, file), nullptr);
+        EXPECT_STREQ(header, "order,frames,work_ms,frame_ms\n");
+        std::vector<std::pair<int, long>> counts;
+        int order = 0;
+        long frames = 0;
+        double work = 0, frame = 0;
+        while (std::fscanf(file, "%d,%ld,%lf,%lf\n", &order, &frames, &work, &frame) == 4) {
+            counts.emplace_back(order, frames);
+            EXPECT_GE(work, 0.0);
+            EXPECT_GE(frame, work) << "a frame includes its work";
+        }
+        std::fclose(file);
+        EXPECT_EQ(counts, (std::vector<std::pair<int, long>>{{26, 3}, {27, 1}}));
+    }
+}
