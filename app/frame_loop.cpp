@@ -89,8 +89,10 @@ WindowMessage RunFrameLoop(DeviceContext deviceContext) {
         WaitForTickPast(frameStartTick);
         if (frameTimesPath) {
             using Ms = std::chrono::duration<double, std::milli>;
+            Clock::time_point waited = Clock::now();
+            if (frameTimes.StartsNewOrder(songOrder)) frameTimes.WriteTo(frameTimesPath);
             frameTimes.Add(songOrder, Ms(swapped - passStart).count(),
-                           Ms(Clock::now() - passStart).count());
+                           Ms(waited - passStart).count());
         }
     }
     if (frameTimesPath && !frameTimes.WriteTo(frameTimesPath))

@@ -8,6 +8,11 @@ void FrameTimeTable::Add(int order, double workMs, double frameMs) {
     ++sums.frames;
     sums.workMs += workMs;
     sums.frameMs += frameMs;
+    lastOrder_ = order;
+}
+
+bool FrameTimeTable::StartsNewOrder(int order) const {
+    return !orders_.empty() && order != lastOrder_;
 }
 
 std::string FrameTimeTable::Format() const {

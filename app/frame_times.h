@@ -2,7 +2,9 @@
 // How long the frames of each song order take, for benchmarks that compare
 // builds or machines on the real show. Off unless the environment variable
 // ALEFEST_FRAME_TIMES names a file: the frame loop then adds every drawn frame
-// and, when it ends, writes the table there as CSV:
+// and writes the table there as CSV when it ends, and also at the first frame
+// of every new order (with the orders before it), so a benchmark can tell how
+// far the show has come:
 //
 //   order,frames,work_ms,frame_ms
 //
@@ -16,6 +18,8 @@
 class FrameTimeTable {
   public:
     void Add(int order, double workMs, double frameMs);
+    // True when frames have been added and the last of them was of another order.
+    bool StartsNewOrder(int order) const;
     // The CSV above, header included; only the header when nothing was added.
     std::string Format() const;
     // Writes Format() to `path`; false when the file cannot be written.
@@ -28,6 +32,7 @@ class FrameTimeTable {
         double frameMs = 0;
     };
     std::map<int, Sums> orders_;
+    int lastOrder_ = 0;
 };
 
 // The file named by ALEFEST_FRAME_TIMES, or null when the table is not wanted.
