@@ -211,7 +211,9 @@ export PULSE_RUNTIME_PATH=$OUT/pulse
 mkdir -p "$PULSE_RUNTIME_PATH"
 capture=""
 if command -v pulseaudio >/dev/null && command -v parec >/dev/null; then
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes \
+    # At debug level the server logs every underrun of its clients: their
+    # count is printed with the audio comparison.
+    pulseaudio -vvvv -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes \
         -L "module-null-sink sink_name=alefest rate=48000 channels=2" \
         -L "module-native-protocol-unix socket=$PULSE_RUNTIME_PATH/native auth-anonymous=1" \
         >"$OUT/pulseaudio.log" 2>&1 &
@@ -232,7 +234,13 @@ else
     echo "note: no pulseaudio here: the whole show plays silently"
 fi
 
-windows_run x86_64 show
+# Wine's pulse client keeps only some 10 to 25 ms of audio queued at the
+# server, so any wait of its threads longer than that (they all run at the
+# normal priority under Wine, the output thread's time-critical one
+# included) is an underrun: the null sink plays silence there and the
+# stream's clock, and with it the song, stands still. Asking for a 200 ms
+# queue makes underruns far rarer on a loaded machine.
+PULSE_LATENCY_MSEC=${PULSE_LATENCY_MSEC:-200} windows_run x86_64 show
 show_start=$(date +%s.%N)
 if [ -n "$capture" ]; then
     parec -d alefest.monitor --raw --format=s16le --rate=48000 --channels=2 >"$capture" &
@@ -268,13 +276,16 @@ if [ -n "$capture" ]; then
     (cd "$OUT" && wine "$ROOT/build-windows/x86_64/tools/xmdeck/xmdeck.exe" --demo-quirks --wav render.wav \
         "Z:$ROOT/assets/data/alefest.xm") >"$OUT/render.log" 2>&1
     # Debian's python3 (with python3-numpy), not another one earlier on PATH.
+    underruns=$(grep -c 'Implicit underrun' "$OUT/pulseaudio.log")
+    echo "the sound server reported $underruns underruns of its clients; load average $(cut -d' ' -f1-3 /proc/loadavg)"
     if result=$(/usr/bin/python3 "$ROOT/tests/windows/compare_audio.py" "$capture" "$OUT/render.wav"); then
         pass "captured audio matches the offline render: $result"
     else
-        # Wine's sound output through a sound server stalls now and then on
-        # a shared machine (seen at any load), and a stalled capture cannot
-        # match: this comparison is a figure to read, not a gate, unless
-        # STRICT_AUDIO=1. The real device's tests above are the gate.
+        # On a loaded machine the sound server's clients miss their turns
+        # (the Linux build's SDL output into the same sink does too, at the
+        # same load), and a capture full of underruns cannot match: this
+        # comparison is a figure to read, not a gate, unless STRICT_AUDIO=1.
+        # The real device's tests above are the gate.
         if [ "${STRICT_AUDIO:-0}" = 1 ]; then
             fail "captured audio does not match the offline render: $result"
         else
