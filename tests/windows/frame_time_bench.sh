@@ -6,7 +6,8 @@
 #
 #   tests/windows/frame_time_bench.sh [RUNS]      (3 runs when none is given)
 #
-# Each run plays both programs, one after the other, silently, from the start
+# Each run plays both programs, one after the other (Linux first in odd runs,
+# Wine first in even ones), silently, from the start
 # to the end of the last order measured, then ends them with Esc; the frame
 # loop writes its table of frame times by song order (ALEFEST_FRAME_TIMES).
 # Printed: for each program and order the median over the runs of the frame
@@ -75,12 +76,26 @@ play() { # NAME TABLE COMMAND...: runs the show until the last order measured is
 
 wine_prefix_up "$ROOT/build-windows/x86_64"
 : >"$OUT/load.txt"
+play_linux() {
+    echo "linux $1 $(cut -d' ' -f1-3 /proc/loadavg)" >>"$OUT/load.txt"
+    SDL_AUDIODRIVER=dummy play "linux-$1" "linux-$1.csv" "$LINUX"
+}
+play_wine() {
+    echo "wine $1 $(cut -d' ' -f1-3 /proc/loadavg)" >>"$OUT/load.txt"
+    play "wine-$1" "wine-$1.csv" wine "$WINDOWS"
+}
 for run in $(seq 1 "$RUNS"); do
-    echo "run $run of $RUNS: Linux, then Wine, each to the end of order $last" >&2
-    echo "linux $run $(cut -d' ' -f1-3 /proc/loadavg)" >>"$OUT/load.txt"
-    SDL_AUDIODRIVER=dummy play "linux-$run" "linux-$run.csv" "$LINUX"
-    echo "wine $run $(cut -d' ' -f1-3 /proc/loadavg)" >>"$OUT/load.txt"
-    play "wine-$run" "wine-$run.csv" wine "$WINDOWS"
+    # Which goes first changes from run to run, so that a load that grows or
+    # falls over the runs does not favour one of them.
+    if [ $((run % 2)) -eq 1 ]; then
+        echo "run $run of $RUNS: Linux, then Wine, each to the end of order $last" >&2
+        play_linux "$run"
+        play_wine "$run"
+    else
+        echo "run $run of $RUNS: Wine, then Linux, each to the end of order $last" >&2
+        play_wine "$run"
+        play_linux "$run"
+    fi
 done
 
 python3 - "$OUT" "$RUNS" $ORDERS <<'PY'
@@ -96,11 +111,10 @@ def table(name):
 runs_of = {p: [table(f"{p}-{i}.csv") for i in range(1, runs + 1)] for p in ("linux", "wine")}
 print(f"medians of {runs} runs, {os.environ.get('WIDTH', '1280')} x {os.environ.get('HEIGHT', '1024')},"
       f" LP_NUM_THREADS={os.environ.get('LP_NUM_THREADS')}")
-print("| order | Linux frames | Linux work ms | Linux frame ms | Wine frames | Wine work ms | Wine frame ms | work Wine/Linux |")
+print("| order | Linux frames | Linux work ms | Linux frame ms | Wine frames | Wine work ms | Wine frame ms | work Wine/Linux, median of the runs' |")
 print("|---|---|---|---|---|---|---|---|")
 for order in orders:
     cells = []
-    works = {}
     for p in ("linux", "wine"):
         got = [t[order] for t in runs_of[p] if order in t]
         if not got:
@@ -109,9 +123,12 @@ for order in orders:
         frames = statistics.median(g[0] for g in got)
         work = statistics.median(g[1] for g in got)
         frame = statistics.median(g[2] for g in got)
-        works[p] = work
         cells += [f"{frames:g}", f"{work:.2f}", f"{frame:.2f}"]
-    ratio = f"{works['wine'] / works['linux']:.2f}" if len(works) == 2 and works["linux"] > 0 else "-"
+    # The ratio within each run (the two programs' runs are next to each
+    # other, at much the same load), then their median.
+    ratios = [w[order][1] / l[order][1] for l, w in zip(runs_of["linux"], runs_of["wine"])
+              if order in l and order in w and l[order][1] > 0]
+    ratio = f"{statistics.median(ratios):.2f}" if ratios else "-"
     print(f"| {order} | " + " | ".join(cells) + f" | {ratio} |")
 print("load average (1, 5, 15 min) at the start of each program's run:")
 print(open(os.path.join(out, "load.txt")).read(), end="")
