@@ -207,6 +207,12 @@ else
 fi
 
 echo "-- sound through a PulseAudio null sink, and the whole show"
+# The audio comparison's own check, on a made-up song that repeats a passage.
+if why=$(/usr/bin/python3 "$ROOT/tests/windows/compare_audio_test.py"); then
+    pass "the audio comparison finds a repeated passage's pieces and a stall: $why"
+else
+    fail "the audio comparison's own check: $why"
+fi
 export PULSE_RUNTIME_PATH=$OUT/pulse
 mkdir -p "$PULSE_RUNTIME_PATH"
 capture=""
