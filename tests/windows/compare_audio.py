@@ -5,9 +5,11 @@ the same module (a WAV of the same format).
 
 Half-second pieces of the render, every 10 s of the song, are looked for in
 the capture, each after the one before: the earliest place where a piece
-correlates at 0.99 or better is its lag (the song repeats passages, so a
-later, louder copy must not be taken for it), and the correlation there says
-whether the capture holds the same audio.
+correlates at 0.99 or better is its lag, looked for from just before the
+last piece's lag to 5 s after it (the song repeats passages, some louder,
+so a later copy must not be taken for it), and the correlation there says
+whether the capture holds the same audio; a piece that matches nowhere
+there leaves the lag as it was.
 The lag of the first piece is when the song started in the capture; if later
 pieces lie further in, the output stalled in between (a starved sound
 server's client plays silence where it missed its turn) by the difference.
@@ -33,6 +35,7 @@ capture = capture[: len(capture) // 2 * 2].reshape(-1, 2).astype(np.float64).mea
 render = render.reshape(-1, 2).astype(np.float64).mean(axis=1)
 needed = int(os.environ.get("MIN_MATCHES", "3"))
 MATCH = 0.99
+STALL_LIMIT = 5  # seconds of stall between two pieces that it still follows
 if len(capture) < 20 * RATE or not np.any(capture):
     print("the capture holds %.1f s%s" % (len(capture) / RATE, ", all silent" if len(capture) else ""))
     sys.exit(1)
@@ -79,18 +82,23 @@ for second in range(5, int(len(render) / RATE) - 1, 10):
         continue
     if lag is None:
         lo, hi = 0, len(capture) - PIECE  # the first piece anywhere
-    else:  # later ones from just before the last lag to 30 s after it
+    else:
+        # Later ones from just before the last lag to a few seconds after it:
+        # a copy of the passage further on must not be taken for a stall.
         lo = max(0, start + lag - RATE)
-        hi = min(len(capture) - PIECE, start + lag + 30 * RATE)
+        hi = min(len(capture) - PIECE, start + lag + STALL_LIMIT * RATE)
     if hi <= lo:
         break
     found = find(piece, lo, hi)
     if found is None:
         break
     offset, correlation = found
-    lag = offset - start
-    lags.append(lag / RATE)
     correlations.append(correlation)
+    # A piece that does not match (a stall inside it, or audio that is not
+    # the song's) says nothing of where the song is: the lag stays.
+    if correlation >= MATCH:
+        lag = offset - start
+        lags.append(lag / RATE)
 if not lags:
     print("no piece of the render found in the capture")
     sys.exit(1)
@@ -99,6 +107,6 @@ matches = sum(1 for c in correlations if c >= MATCH)
 print(
     "song starts %.3f s into the capture; %d of %d pieces match (correlation >= 0.99), median %.4f; "
     "output stalled %.2f s in all over %.0f s of song"
-    % (lags[0], matches, len(lags), median, lags[-1] - lags[0], (len(lags) - 1) * 10)
+    % (lags[0], matches, len(correlations), median, lags[-1] - lags[0], (len(correlations) - 1) * 10)
 )
 sys.exit(0 if matches >= needed else 1)

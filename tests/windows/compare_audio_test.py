@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """compare_audio_test.py: compare_audio.py on a made-up song and capture.
 
-The song repeats a passage louder later on, as the demo's module does: the
-comparison must still find each piece where it really lies, and measure the
-capture's start and the one stall put into it. Exits 1 on any difference."""
+The song repeats passages louder later on, as the demo's module does, and
+one piece's place in the capture holds other audio: the comparison must
+still find each other piece where it really lies, and measure the capture's
+start and the one stall put into it. Exits 1 on any difference."""
 import os
 import re
 import subprocess
@@ -22,15 +23,20 @@ def passage(seconds):
     return rng.normal(0, 3000, (int(seconds * RATE), 2))
 
 
-a = passage(8)
-# A, B, A again but louder, then four passages of their own: 56 s.
-song = np.concatenate([a, passage(8), 1.25 * a] + [passage(8) for _ in range(4)])
+a, b = passage(8), passage(8)
+# A, B, A again but louder, C, B again but louder, D, E: 56 s. Pieces are
+# taken at 5, 15, 25, 35 and 45 s: in A, in B, in C, in the louder B, in D.
+song = np.concatenate([a, b, 1.25 * a, passage(8), 1.25 * b, passage(8), passage(8)])
 START, STALL_AT, STALL = 2.0, 30.0, 0.4
+heard = song.copy()
+# What stands in the capture where the piece in B should be is no song at all
+# (a stall inside it, say): the louder B further on must not be taken for it.
+heard[15 * RATE : 16 * RATE] = passage(1)
 capture = np.concatenate([
     np.zeros((int(START * RATE), 2)),
-    song[: int(STALL_AT * RATE)],
+    heard[: int(STALL_AT * RATE)],
     np.zeros((int(STALL * RATE), 2)),  # an underrun: silence, then the rest
-    song[int(STALL_AT * RATE) :],
+    heard[int(STALL_AT * RATE) :],
 ])
 
 failures = []
@@ -55,8 +61,8 @@ else:
     start, matched, pieces, stall = float(figures[1]), int(figures[2]), int(figures[3]), float(figures[4])
     if abs(start - START) > 0.01:
         failures.append(f"the song starts at {start} s, not {START}")
-    if matched != pieces or pieces < 5:
-        failures.append(f"{matched} of {pieces} pieces match, not all of at least 5")
+    if (matched, pieces) != (4, 5):
+        failures.append(f"{matched} of {pieces} pieces match, not 4 of 5 (all but the one in B)")
     if abs(stall - STALL) > 0.01:
         failures.append(f"the stall measures {stall} s, not {STALL}")
 print(out or run.stderr.strip())
