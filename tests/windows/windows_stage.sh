@@ -10,8 +10,8 @@
 #   3. with a PulseAudio null sink as the sound server: the Win32 backend's
 #      tests on the real waveOut device, then the whole show, once, which
 #      ends by itself with 0, with the audio captured from the sink and
-#      compared with the offline render of the embedded module (a figure;
-#      a failure only with STRICT_AUDIO=1).
+#      compared with the offline render of the embedded module (a failure
+#      unless STRICT_AUDIO=0 makes it a figure).
 # Grabs and logs go to build-windows/test-output/. Run by test.sh after
 # build-windows.sh; ROOT is the source tree.
 set -u
@@ -287,12 +287,11 @@ if [ -n "$capture" ]; then
     if result=$(/usr/bin/python3 "$ROOT/tests/windows/compare_audio.py" "$capture" "$OUT/render.wav"); then
         pass "captured audio matches the offline render: $result"
     else
-        # On a loaded machine the sound server's clients miss their turns
-        # (the Linux build's SDL output into the same sink does too, at the
-        # same load), and a capture full of underruns cannot match: this
-        # comparison is a figure to read, not a gate, unless STRICT_AUDIO=1.
-        # The real device's tests above are the gate.
-        if [ "${STRICT_AUDIO:-0}" = 1 ]; then
+        # A machine so loaded that the sound server's clients miss their
+        # turns all the time (the Linux build's SDL output into the same
+        # sink too) can spoil the capture: STRICT_AUDIO=0 makes this a
+        # figure to read there.
+        if [ "${STRICT_AUDIO:-1}" = 1 ]; then
             fail "captured audio does not match the offline render: $result"
         else
             echo "note: captured audio does not match the offline render: $result"
