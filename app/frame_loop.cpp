@@ -2,9 +2,11 @@
 
 #include "platform/gl.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "app/console_script.h"
+#include "app/frame_times.h"
 #include "app/scene_schedule.h"
 #include "app/song_position.h"
 #include "platform/tick.h"
@@ -42,7 +44,12 @@ WindowMessage RunFrameLoop(DeviceContext deviceContext) {
     WindowMessage message = {};
     int songOrder = NoSongPosition;
     int songRow = NoSongPosition;
+    // Only for a benchmark that asks for it: the frames' times by song order.
+    using Clock = std::chrono::steady_clock;
+    const char* frameTimesPath = FrameTimesPath();
+    FrameTimeTable frameTimes;
     while (!QuitFlag) {
+        Clock::time_point passStart = frameTimesPath ? Clock::now() : Clock::time_point();
         uint32_t frameStartTick = ReadTickCount();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_MODELVIEW);
@@ -77,8 +84,18 @@ WindowMessage RunFrameLoop(DeviceContext deviceContext) {
         glFlush();
         PrintRenderingErrors("drawing loop");
         SwapDeviceBuffers(deviceContext);
+        Clock::time_point swapped = frameTimesPath ? Clock::now() : Clock::time_point();
         // Every animation counts drawn frames, so this wait sets the show's speed.
         WaitForTickPast(frameStartTick);
+        if (frameTimesPath) {
+            using Ms = std::chrono::duration<double, std::milli>;
+            Clock::time_point waited = Clock::now();
+            if (frameTimes.StartsNewOrder(songOrder)) frameTimes.WriteTo(frameTimesPath);
+            frameTimes.Add(songOrder, Ms(swapped - passStart).count(),
+                           Ms(waited - passStart).count());
+        }
     }
+    if (frameTimesPath && !frameTimes.WriteTo(frameTimesPath))
+        std::fprintf(stderr, "alefest: cannot write the frame times to %s\n", frameTimesPath);
     return message;
 }

@@ -7,6 +7,13 @@
 #include "platform/render_context.h"
 #include "platform/sound.h"
 
+// The system's tick, which common/tick.cpp hands out unless a TickSource has
+// taken its place: milliseconds since the program started, in steps of
+// 1000/64 ms, and a wait until that count has moved past `startTick` (as
+// TickHasMovedPast tells) that sleeps rather than spins.
+uint32_t ReadSystemTick();
+void WaitForSystemTickPast(uint32_t startTick);
+
 // The system's sound output, pulling its audio. The sound device of
 // common/sound.cpp keeps the looping buffer, the play cursor and the silent
 // stand-in; the backend opens the output and, on whatever thread the system

@@ -220,32 +220,17 @@ void CompressBlock(const float (*texels)[3], unsigned char* block) {
         block[4 + k] = (unsigned char)(indices >> (8 * k));
 }
 
-// DXT1 blocks of a picture, rows of 4 x 4 texels from its first row, the
-// edge texels repeated into blocks that reach past a side.
-std::vector<unsigned char> CompressDxt1(const Picture& picture) {
+// The compressed blocks of a picture, rows of 4 x 4 texels from its first
+// row, the edge texels repeated into blocks that reach past a side. Each block
+// is gathered as 16 RGBA texels (grey copied into red, green and blue, opaque
+// where the picture has no alpha) and handed to `encode` with the place of its
+// `blockBytes` bytes.
+template <typename Encode>
+std::vector<unsigned char> CompressBlocks(const Picture& picture, size_t blockBytes,
+                                          Encode encode) {
     int blocksX = (picture.width + 3) / 4, blocksY = (picture.height + 3) / 4;
-    std::vector<unsigned char> blocks((size_t)blocksX * blocksY * 8);
-    float texels[16][3];
-    for (int by = 0; by < blocksY; ++by)
-        for (int bx = 0; bx < blocksX; ++bx) {
-            for (int y = 0; y < 4; ++y)
-                for (int x = 0; x < 4; ++x) {
-                    int px = bx * 4 + x < picture.width ? bx * 4 + x : picture.width - 1;
-                    int py = by * 4 + y < picture.height ? by * 4 + y : picture.height - 1;
-                    const unsigned char* p =
-                        &picture.pixels[((size_t)py * picture.width + px) * picture.channels];
-                    for (int c = 0; c < 3; ++c)
-                        texels[y * 4 + x][c] = picture.channels < 3 ? p[0] : p[c];
-                }
-            CompressBlock(texels, &blocks[((size_t)by * blocksX + bx) * 8]);
-        }
-    return blocks;
-}
-
-// DXT5 blocks of a picture with alpha, made by stb_dxt, laid out as above.
-std::vector<unsigned char> CompressDxt5(const Picture& picture) {
-    int blocksX = (picture.width + 3) / 4, blocksY = (picture.height + 3) / 4;
-    std::vector<unsigned char> blocks((size_t)blocksX * blocksY * 16);
+    std::vector<unsigned char> blocks((size_t)blocksX * blocksY * blockBytes);
+    bool grey = picture.channels < 3, alpha = picture.channels == 2 || picture.channels == 4;
     unsigned char rgba[64];
     for (int by = 0; by < blocksY; ++by)
         for (int bx = 0; bx < blocksX; ++bx) {
@@ -256,16 +241,32 @@ std::vector<unsigned char> CompressDxt5(const Picture& picture) {
                     const unsigned char* p =
                         &picture.pixels[((size_t)py * picture.width + px) * picture.channels];
                     unsigned char* q = &rgba[(y * 4 + x) * 4];
-                    bool grey = picture.channels == 2;
                     q[0] = p[0];
                     q[1] = grey ? p[0] : p[1];
                     q[2] = grey ? p[0] : p[2];
-                    q[3] = grey ? p[1] : p[3];
+                    q[3] = alpha ? p[picture.channels - 1] : 255;
                 }
-            stb_compress_dxt_block(&blocks[((size_t)by * blocksX + bx) * 16], rgba, 1,
-                                   STB_DXT_NORMAL);
+            encode(rgba, &blocks[((size_t)by * blocksX + bx) * blockBytes]);
         }
     return blocks;
+}
+
+// DXT1 blocks of a picture without alpha.
+std::vector<unsigned char> CompressDxt1(const Picture& picture) {
+    return CompressBlocks(picture, 8, [](const unsigned char* rgba, unsigned char* block) {
+        float texels[16][3];
+        for (int i = 0; i < 16; ++i)
+            for (int c = 0; c < 3; ++c)
+                texels[i][c] = rgba[i * 4 + c];
+        CompressBlock(texels, block);
+    });
+}
+
+// DXT5 blocks of a picture with alpha, made by stb_dxt.
+std::vector<unsigned char> CompressDxt5(const Picture& picture) {
+    return CompressBlocks(picture, 16, [](const unsigned char* rgba, unsigned char* block) {
+        stb_compress_dxt_block(block, rgba, 1, STB_DXT_NORMAL);
+    });
 }
 
 void Upload(const Picture& picture, GLint level, bool compress) {

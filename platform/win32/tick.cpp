@@ -3,6 +3,7 @@
 // others' move every millisecond, which would let the frame loop draw far
 // more than 64 frames a second, so the count is rounded down to the step the
 // show is paced by.
+#include "platform/common/backend.h"
 #include "platform/tick.h"
 
 #include <windows.h>
@@ -17,6 +18,8 @@ uint32_t StepsSinceOrigin() {
     uint64_t elapsed = static_cast<uint32_t>(GetTickCount() - TickOrigin);
     return static_cast<uint32_t>(elapsed * 64 / 1000);
 }
+
+} // namespace
 
 uint32_t ReadSystemTick() {
     // Each step is 15.625 ms; the product is rounded down to whole milliseconds.
@@ -36,25 +39,4 @@ void WaitForSystemTickPast(uint32_t startTick) {
         uint32_t now = static_cast<uint32_t>(GetTickCount() - TickOrigin);
         Sleep(due > now ? static_cast<DWORD>(due - now) : 0);
     }
-}
-
-TickSource SystemTickSource = {ReadSystemTick, WaitForSystemTickPast};
-const TickSource* CurrentTickSource = &SystemTickSource;
-
-} // namespace
-
-uint32_t ReadTickCount() {
-    return CurrentTickSource->read();
-}
-
-bool TickHasMovedPast(uint32_t nowTick, uint32_t startTick) {
-    return nowTick >= static_cast<uint32_t>(startTick + 1) || nowTick < startTick;
-}
-
-void WaitForTickPast(uint32_t startTick) {
-    CurrentTickSource->waitPast(startTick);
-}
-
-void SetTickSource(const TickSource* source) {
-    CurrentTickSource = source ? source : &SystemTickSource;
 }

@@ -250,3 +250,80 @@ TEST_F(FrameLoop, OrderTwentySevenEndsTheShowAfterItsFrameIsSwapped) {
     EXPECT_EQ(stage, 4) << "order 26 turned the stage";
     EXPECT_EQ(last.wParam, 0u) << "the exit code is 0";
 }
+
+std::string FileText(const std::string& path) {
+    std::string text;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[256];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            text.append(buffer, got);
+        std::fclose(file);
+    }
+    return text;
+}
+std::string FrameTimesFile;
+std::vector<std::string> FrameTimesSeen; // the file at every drawn frame
+void NoteFrameTimesFile() {
+    FrameTimesSeen.push_back(FileText(FrameTimesFile));
+    DrawnFrame();
+}
+
+// The benchmark's table: every drawn frame counted under the order it drew,
+// written at the first frame of each new order and when the loop ends, and
+// nothing at all when it is not asked for.
+TEST_F(FrameLoop, WritesTheFrameTimesByOrderOnlyWhenAskedTo) {
+    const std::string path = ::testing::TempDir() + "frame_times.csv";
+    for (bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "ALEFEST_FRAME_TIMES set" : "not set");
+        std::remove(path.c_str());
+        if (asked)
+            setenv("ALEFEST_FRAME_TIMES", path.c_str(), 1);
+        else
+            unsetenv("ALEFEST_FRAME_TIMES");
+        Positions = {25u << 16 | 0, 25u << 16 | 1, 25u << 16 | 2,
+                     26u << 16 | 0, 26u << 16 | 1, 27u << 16 | 0};
+        SongPositionSource = NextPosition;
+        SetDemoStage(MusicStage);
+        Input = {Message(MessageKeyDown, 'A')}; // a message pass: not a frame
+        FrameTimesFile = path;
+        FrameTimesSeen.clear();
+        FrameLoopWatchers.drawnFrame = NoteFrameTimesFile;
+        RunFrameLoop(context.deviceContext);
+        SongPositionSource = nullptr;
+        SetDemoStage(ConsoleStage);
+        unsetenv("ALEFEST_FRAME_TIMES");
+
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!asked) {
+            EXPECT_EQ(file, nullptr) << "a table was written without being asked for";
+            if (file) std::fclose(file);
+            continue;
+        }
+        ASSERT_NE(file, nullptr);
+        char header[64] = {};
+        ASSERT_NE(std::fgets(header, sizeof header, file), nullptr);
+        EXPECT_STREQ(header, "order,frames,work_ms,frame_ms\n");
+        std::vector<std::pair<int, long>> counts;
+        int order = 0;
+        long frames = 0;
+        double work = 0, frame = 0;
+        while (std::fscanf(file, "%d,%ld,%lf,%lf\n", &order, &frames, &work, &frame) == 4) {
+            counts.emplace_back(order, frames);
+            EXPECT_GE(work, 0.0);
+            EXPECT_GE(frame, work) << "a frame includes its work";
+        }
+        std::fclose(file);
+        EXPECT_EQ(counts, (std::vector<std::pair<int, long>>{{25, 3}, {26, 2}, {27, 1}}));
+        // Written at the end of each new order's first frame with the orders
+        // before it: nothing before that, then order 25 whole.
+        ASSERT_EQ(FrameTimesSeen.size(), 6u);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(FrameTimesSeen[i], "") << "frame " << i;
+        for (int i = 4; i < 6; ++i) {
+            EXPECT_EQ(FrameTimesSeen[i].rfind("order,frames,work_ms,frame_ms\n25,3,", 0), 0u)
+                << "frame " << i << ": " << FrameTimesSeen[i];
+            EXPECT_EQ(FrameTimesSeen[i].find("\n26,"), std::string::npos)
+                << "frame " << i << ": " << FrameTimesSeen[i];
+        }
+    }
+}

@@ -10,8 +10,8 @@
 #   3. with a PulseAudio null sink as the sound server: the Win32 backend's
 #      tests on the real waveOut device, then the whole show, once, which
 #      ends by itself with 0, with the audio captured from the sink and
-#      compared with the offline render of the embedded module (a figure;
-#      a failure only with STRICT_AUDIO=1).
+#      compared with the offline render of the embedded module (a failure
+#      unless STRICT_AUDIO=0 makes it a figure).
 # Grabs and logs go to build-windows/test-output/. Run by test.sh after
 # build-windows.sh; ROOT is the source tree.
 set -u
@@ -207,11 +207,19 @@ else
 fi
 
 echo "-- sound through a PulseAudio null sink, and the whole show"
+# The audio comparison's own check, on a made-up song that repeats a passage.
+if why=$(/usr/bin/python3 "$ROOT/tests/windows/compare_audio_test.py"); then
+    pass "the audio comparison finds a repeated passage's pieces and a stall: $why"
+else
+    fail "the audio comparison's own check: $why"
+fi
 export PULSE_RUNTIME_PATH=$OUT/pulse
 mkdir -p "$PULSE_RUNTIME_PATH"
 capture=""
 if command -v pulseaudio >/dev/null && command -v parec >/dev/null; then
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes \
+    # At debug level the server logs every underrun of its clients: their
+    # count is printed with the audio comparison.
+    pulseaudio -vvvv -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes \
         -L "module-null-sink sink_name=alefest rate=48000 channels=2" \
         -L "module-native-protocol-unix socket=$PULSE_RUNTIME_PATH/native auth-anonymous=1" \
         >"$OUT/pulseaudio.log" 2>&1 &
@@ -232,7 +240,13 @@ else
     echo "note: no pulseaudio here: the whole show plays silently"
 fi
 
-windows_run x86_64 show
+# Wine's pulse client keeps only some 10 to 25 ms of audio queued at the
+# server, so any wait of its threads longer than that (they all run at the
+# normal priority under Wine, the output thread's time-critical one
+# included) is an underrun: the null sink plays silence there and the
+# stream's clock, and with it the song, stands still. Asking for a 200 ms
+# queue makes underruns far rarer on a loaded machine.
+PULSE_LATENCY_MSEC=${PULSE_LATENCY_MSEC:-200} windows_run x86_64 show
 show_start=$(date +%s.%N)
 if [ -n "$capture" ]; then
     parec -d alefest.monitor --raw --format=s16le --rate=48000 --channels=2 >"$capture" &
@@ -268,14 +282,16 @@ if [ -n "$capture" ]; then
     (cd "$OUT" && wine "$ROOT/build-windows/x86_64/tools/xmdeck/xmdeck.exe" --demo-quirks --wav render.wav \
         "Z:$ROOT/assets/data/alefest.xm") >"$OUT/render.log" 2>&1
     # Debian's python3 (with python3-numpy), not another one earlier on PATH.
+    underruns=$(grep -c 'Implicit underrun' "$OUT/pulseaudio.log")
+    echo "the sound server reported $underruns underruns of its clients; load average $(cut -d' ' -f1-3 /proc/loadavg)"
     if result=$(/usr/bin/python3 "$ROOT/tests/windows/compare_audio.py" "$capture" "$OUT/render.wav"); then
         pass "captured audio matches the offline render: $result"
     else
-        # Wine's sound output through a sound server stalls now and then on
-        # a shared machine (seen at any load), and a stalled capture cannot
-        # match: this comparison is a figure to read, not a gate, unless
-        # STRICT_AUDIO=1. The real device's tests above are the gate.
-        if [ "${STRICT_AUDIO:-0}" = 1 ]; then
+        # A machine so loaded that the sound server's clients miss their
+        # turns all the time (the Linux build's SDL output into the same
+        # sink too) can spoil the capture: STRICT_AUDIO=0 makes this a
+        # figure to read there.
+        if [ "${STRICT_AUDIO:-1}" = 1 ]; then
             fail "captured audio does not match the offline render: $result"
         else
             echo "note: captured audio does not match the offline render: $result"

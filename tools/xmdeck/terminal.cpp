@@ -77,32 +77,16 @@ PlayerKey ReadPlayerKey() {
     if (!TerminalIsRaw) return NoKey;
     unsigned char c;
     if (read(STDIN_FILENO, &c, 1) != 1) return NoKey;
-    switch (c) {
-    case ' ':
-        return PauseKey;
-    case '+':
-    case '=':
-        return LouderKey;
-    case '-':
-    case '_':
-        return QuieterKey;
-    case 'q':
-    case 'Q':
-        return QuitKey;
-    case 27: {
-        // A lone Esc quits; Esc [ C and Esc [ D are the cursor keys (Esc O C
-        // in application mode).
-        unsigned char sequence[2];
-        if (read(STDIN_FILENO, &sequence[0], 1) != 1) return QuitKey;
-        if (sequence[0] != '[' && sequence[0] != 'O') return NoKey;
-        if (read(STDIN_FILENO, &sequence[1], 1) != 1) return NoKey;
-        if (sequence[1] == 'C') return NextKey;
-        if (sequence[1] == 'D') return PreviousKey;
-        return NoKey;
-    }
-    default:
-        return NoKey;
-    }
+    if (c != 27) return KeyForCharacter(c);
+    // A lone Esc quits; Esc [ C and Esc [ D are the cursor keys (Esc O C in
+    // application mode).
+    unsigned char sequence[2];
+    if (read(STDIN_FILENO, &sequence[0], 1) != 1) return QuitKey;
+    if (sequence[0] != '[' && sequence[0] != 'O') return NoKey;
+    if (read(STDIN_FILENO, &sequence[1], 1) != 1) return NoKey;
+    if (sequence[1] == 'C') return NextKey;
+    if (sequence[1] == 'D') return PreviousKey;
+    return NoKey;
 }
 
 int ExitSignal() {

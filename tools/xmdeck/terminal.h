@@ -13,6 +13,11 @@ enum PlayerKey {
     QuitKey,     // q, Q, Esc
 };
 
+// The key a typed character stands for on every system: space, + and =, -
+// and _, q and Q; NoKey for any other. Esc and the cursor keys arrive in ways
+// of each system's own, which its terminal reads before asking this.
+PlayerKey KeyForCharacter(int character);
+
 // Puts standard input into raw mode (no echo, no line buffering, keys arrive
 // at once) when it is a terminal, and installs the handlers that restore it.
 // Returns 1 when keys can be read.

@@ -53,30 +53,13 @@ void LeaveRawTerminal() {}
 PlayerKey ReadPlayerKey() {
     if (!KeysReadable || !_kbhit()) return NoKey;
     int c = _getch();
-    switch (c) {
-    case ' ':
-        return PauseKey;
-    case '+':
-    case '=':
-        return LouderKey;
-    case '-':
-    case '_':
-        return QuieterKey;
-    case 'q':
-    case 'Q':
-    case 27:
-        return QuitKey;
-    case 0:
-    case 0xE0: {
-        // The cursor keys come as a prefix and a code of their own.
-        int code = _getch();
-        if (code == 0x4D) return NextKey;
-        if (code == 0x4B) return PreviousKey;
-        return NoKey;
-    }
-    default:
-        return NoKey;
-    }
+    if (c == 27) return QuitKey;
+    if (c != 0 && c != 0xE0) return KeyForCharacter(c);
+    // The cursor keys come as a prefix and a code of their own.
+    int code = _getch();
+    if (code == 0x4D) return NextKey;
+    if (code == 0x4B) return PreviousKey;
+    return NoKey;
 }
 
 int ExitSignal() {
