@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the formatting of every source
-# first, then the normal build under a virtual X display, the texture and scene tests again with the stb texture path, then
+# first, then the normal build under a virtual X display, the texture and scene tests again with the stb texture path, the
+# OpenGL ES 2 layer against OpenGL 1.1, then
 # the module player again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the player interface under ThreadSanitizer, and
 # the Windows builds under Wine (tests/windows/windows_stage.sh).
@@ -73,6 +74,11 @@ EOF2
     echo "xm2wav (pkg-config, shared; find_package, static) writes what xmdeck --wav writes for $module"
 )
 check_installed_library || { echo "the installed library failed its check" >&2; status=1; }
+
+echo "== OpenGL ES 2 layer: small scenes, popped state, errors and queries against OpenGL 1.1"
+need_packages libgles-dev libegl-dev
+configure_and_build build-gles2 -DALEFEST_GL=gles2 -- gles2_layer_compare_test
+run_display_ctest build-gles2 -L '^gles2$'
 
 echo "== module player under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure_and_build build-asan -DALEFEST_PLAYER_ONLY=ON -DALEFEST_SANITIZE=address,undefined \
