@@ -158,7 +158,7 @@ TEST(LayerErrors, QueueInOrderThenNoError) {
 // back: texture levels and parameters of a plain and a DXT1 picture, the
 // frame's shape, the unpacking around the client stack, the matrices.
 TEST(LayerQueries, AnswerAsOpenGl11) {
-    std::vector<double> values[2];
+    std::vector<QueryValue> values[2];
     for (Side side : {Side::Reference, Side::Layer}) {
         USE_CONTEXT(side);
         values[side == Side::Layer] = Api(side).queries();
@@ -166,9 +166,11 @@ TEST(LayerQueries, AnswerAsOpenGl11) {
             << (side == Side::Layer ? "the layer" : "OpenGL 1.1") << " raised errors";
     }
     ASSERT_EQ(values[0].size(), values[1].size());
-    for (size_t i = 0; i < values[0].size(); ++i)
-        EXPECT_NEAR(values[1][i], values[0][i], 1e-4 * (1.0 + std::fabs(values[0][i])))
-            << "value " << i;
+    for (size_t i = 0; i < values[0].size(); ++i) {
+        const double expected = values[0][i].value;
+        EXPECT_NEAR(values[1][i].value, expected, 1e-4 * (1.0 + std::fabs(expected)))
+            << values[0][i].what;
+    }
 }
 
 } // namespace

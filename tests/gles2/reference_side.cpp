@@ -3,6 +3,8 @@
 #include "platform/gl.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/gles2/side_api.h"

@@ -1,6 +1,7 @@
 #pragma once
 // What each side (the reference OpenGL 1.1 build and the layer's build of
 // the same drawing code, layer_scenes.inc) hands the comparison tests.
+#include <string>
 #include <vector>
 
 // One small scene: draws into the current context from its initial state.
@@ -30,6 +31,12 @@ struct BadCall {
     unsigned int error;
 };
 
+// One value read back with a glGet call, and what it is.
+struct QueryValue {
+    std::string what;
+    double value;
+};
+
 enum class PieceRun { Untouched, Changed, Pushed };
 
 struct SideApi {
@@ -45,7 +52,7 @@ struct SideApi {
     void (*drawPiece)(int piece, PieceRun run);
     // The values the texture code and the start-up read back, after making
     // a plain and a compressed texture.
-    std::vector<double> (*queries)();
+    std::vector<QueryValue> (*queries)();
     // Errors read with glGetError until GL_NO_ERROR (at most 16).
     std::vector<unsigned int> (*drainErrors)();
     // Finishes the frame and reads it back (RGBA, bottom row first).
