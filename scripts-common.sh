@@ -24,7 +24,8 @@ need_packages() {
 
 # What building the demo and the player needs.
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsoil-dev libstb-dev libgl1-mesa-dev
-                libglu1-mesa-dev libx11-dev libgtest-dev libgmock-dev libbenchmark-dev)
+                libglu1-mesa-dev libx11-dev libgtest-dev libgmock-dev libbenchmark-dev
+                libgles-dev libegl-dev)
 
 # What the Windows cross builds need (build-windows.sh): the posix
 # thread-model MinGW-w64 compilers, GoogleTest's sources for the test

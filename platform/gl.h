@@ -2,10 +2,23 @@
 // OpenGL 1.1 and GLU, fixed-function and immediate mode, for the whole
 // program: the one header that includes them.
 //
+// Built with ALEFEST_GL=gles2 (ALEFEST_GL_GLES2 defined), the same calls go
+// to the layer of gles2/, which gives them over OpenGL ES 2.
+//
 // On Windows the GL header wants <windows.h> before it, and it and the
 // system's opengl32 stop at OpenGL 1.1. The few later names the program uses
 // are defined below where a header lacks them, and the later entry points are
 // fetched from the current context through the platform's loader there.
+#if defined(ALEFEST_GL_GLES2)
+#include "gles2/gl11.h"
+
+#ifndef APIENTRY
+#define APIENTRY GL_APIENTRY
+#endif
+
+void* FindGlEntryPoint(const char* name);
+#else
+
 #if defined(_WIN32)
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -71,4 +84,5 @@ void FetchedCompressedTexImage2D(GLenum target, GLint level, GLenum internalForm
 void FetchedGetCompressedTexImage(GLenum target, GLint level, void* image);
 #define glCompressedTexImage2D FetchedCompressedTexImage2D
 #define glGetCompressedTexImage FetchedGetCompressedTexImage
+#endif
 #endif

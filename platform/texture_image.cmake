@@ -7,10 +7,20 @@
 # texture_image is the chosen one; any other that can be built here is built
 # too (texture_image_soil, texture_image_stb), for the tests that hold the
 # two side by side.
-set(ALEFEST_TEXTURES soil CACHE STRING "Image library behind texture creation: soil | stb")
+# SOIL is built for a desktop OpenGL and makes its textures behind the back
+# of the OpenGL ES 2 layer: a gles2 build makes them with stb.
+if(ALEFEST_GL STREQUAL "gles2")
+  set(textures_default stb)
+else()
+  set(textures_default soil)
+endif()
+set(ALEFEST_TEXTURES ${textures_default} CACHE STRING "Image library behind texture creation: soil | stb")
 set_property(CACHE ALEFEST_TEXTURES PROPERTY STRINGS soil stb)
 if(NOT ALEFEST_TEXTURES MATCHES "^(soil|stb)$")
   message(FATAL_ERROR "ALEFEST_TEXTURES must be soil or stb, not '${ALEFEST_TEXTURES}'")
+endif()
+if(ALEFEST_GL STREQUAL "gles2" AND ALEFEST_TEXTURES STREQUAL "soil")
+  message(FATAL_ERROR "ALEFEST_GL=gles2 makes its textures with stb: set ALEFEST_TEXTURES=stb")
 endif()
 
 if(NOT ALEFEST_PLAYER_ONLY)
@@ -23,7 +33,7 @@ if(NOT ALEFEST_PLAYER_ONLY)
     find_path(SOIL_INCLUDE_DIR SOIL/SOIL.h)
     find_library(SOIL_LIBRARY SOIL)
   endif()
-  if(SOIL_INCLUDE_DIR AND SOIL_LIBRARY)
+  if(SOIL_INCLUDE_DIR AND SOIL_LIBRARY AND NOT ALEFEST_GL STREQUAL "gles2")
     add_library(texture_image_soil STATIC ${CMAKE_CURRENT_SOURCE_DIR}/soil/texture_image.cpp)
     target_include_directories(texture_image_soil PUBLIC ${CMAKE_SOURCE_DIR} PRIVATE ${SOIL_INCLUDE_DIR})
     target_link_libraries(texture_image_soil PUBLIC OpenGL::GL PRIVATE ${SOIL_LIBRARY})

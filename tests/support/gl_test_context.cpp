@@ -2,6 +2,9 @@
 
 #include <SDL2/SDL.h>
 #include <GL/gl.h>
+#if defined(ALEFEST_GL_GLES2)
+#include "gles2/layer.h"
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -24,7 +27,14 @@ void SetDemoAttributes() {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+#if defined(ALEFEST_GL_GLES2)
+    // The code under test draws through the OpenGL ES 2 layer.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+#endif
 }
 
 // Tries one video driver; leaves everything closed when it fails.
@@ -45,6 +55,9 @@ bool TryDriver(const char* driver, int width, int height) {
         return false;
     }
     SDL_GL_MakeCurrent(TestWindow, TestContext);
+#if defined(ALEFEST_GL_GLES2)
+    LayerContextCurrent(TestContext);
+#endif
     SDL_GL_SetSwapInterval(0);
     TestDriver = driver;
     return true;
@@ -73,6 +86,9 @@ bool OpenTestGlContext(int width, int height) {
 }
 
 void CloseTestGlContext() {
+#if defined(ALEFEST_GL_GLES2)
+    if (TestContext) LayerContextDeleted(TestContext);
+#endif
     if (TestContext) SDL_GL_DeleteContext(TestContext);
     if (TestWindow) SDL_DestroyWindow(TestWindow);
     if (TestContext || TestWindow) SDL_VideoQuit();

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include "platform/common/backend.h"
+#include "platform/gl.h"
 #include "platform/sdl/video/sdl_window.h"
 
 namespace {
@@ -23,7 +24,27 @@ void SetOfferedPixelFormatAttributes() {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, OfferedDepthBits);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+#if defined(ALEFEST_GL_GLES2)
+    // The show draws through the OpenGL ES 2 layer.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+#endif
+}
+
+// The layer keeps the state of each context: tell it which is current.
+static void TellLayerCurrent([[maybe_unused]] const void* context) {
+#if defined(ALEFEST_GL_GLES2)
+    LayerContextCurrent(context);
+#endif
+}
+
+static void TellLayerDeleted([[maybe_unused]] const void* context) {
+#if defined(ALEFEST_GL_GLES2)
+    LayerContextDeleted(context);
+#endif
 }
 
 DeviceContext GetDeviceContext(WindowHandle window) {
@@ -71,12 +92,14 @@ RenderContext CreateRenderContext(DeviceContext deviceContext) {
 
 bool MakeRenderContextCurrent(DeviceContext deviceContext, RenderContext renderContext) {
     if (!deviceContext && !renderContext) {
+        TellLayerCurrent(nullptr);
         return SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr) == 0;
     }
     if (!deviceContext || !renderContext || renderContext->window != deviceContext->window)
         return false;
     if (SDL_GL_MakeCurrent(deviceContext->window->sdlWindow, renderContext->sdlContext) != 0)
         return false;
+    TellLayerCurrent(renderContext->sdlContext);
     // The tick sets the pace, not the display's retrace.
     SDL_GL_SetSwapInterval(0);
     return true;
@@ -84,6 +107,7 @@ bool MakeRenderContextCurrent(DeviceContext deviceContext, RenderContext renderC
 
 void DeleteRenderContext(RenderContext renderContext) {
     if (!renderContext) return;
+    TellLayerDeleted(renderContext->sdlContext);
     if (SDL_GL_GetCurrentContext() == renderContext->sdlContext)
         SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
     SDL_GL_DeleteContext(renderContext->sdlContext);

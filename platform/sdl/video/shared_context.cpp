@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "platform/gl.h"
+
 #include "platform/sdl/video/sdl_window.h"
 
 // SDL makes a context share with the one current on the calling thread when
@@ -50,12 +52,19 @@ SharedContext CreateSharedContext() {
 }
 
 bool MakeSharedContextCurrent(SharedContext context) {
+#if defined(ALEFEST_GL_GLES2)
+    // The layer keeps the state of each context.
+    LayerContextCurrent(context ? context->context : nullptr);
+#endif
     if (!context) return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
     return SDL_GL_MakeCurrent(context->window, context->context) == 0;
 }
 
 void DeleteSharedContext(SharedContext context) {
     if (!context) return;
+#if defined(ALEFEST_GL_GLES2)
+    LayerContextDeleted(context->context);
+#endif
     SDL_GL_DeleteContext(context->context);
     SDL_DestroyWindow(context->window);
     delete context;
