@@ -66,39 +66,65 @@ INSTANTIATE_TEST_SUITE_P(Scenes, LayerScenes, testing::Range(0, ReferenceSide().
 
 // A piece of state changed inside a push must be what the pop leaves: back
 // as before when the pushed groups hold it, kept when they do not. The
-// probe drawn after the pop shows every piece; on the reference it must
-// show this one (the changed and the untouched probes differ), or the case
-// could not fail.
+// probe drawn after the pop shows every piece; each side is judged against
+// its own probes (untouched, changed with no push, changed and popped), so
+// how the layer draws otherwise does not enter. OpenGL 1.1 says whether
+// the piece is restored or kept; on both sides the probe must show the
+// piece (the changed and the untouched probes differ), or the case could
+// not fail.
 class PoppedState : public testing::TestWithParam<int> {};
+
+struct PieceFrames {
+    TestFrame untouched, changed, popped;
+};
+
+PieceFrames DrawPieceRuns(Side side, int piece) {
+    PieceFrames f;
+    Api(side).drawPiece(piece, PieceRun::Untouched);
+    f.untouched = ReadSide(side);
+    Api(side).drawPiece(piece, PieceRun::Changed);
+    f.changed = ReadSide(side);
+    Api(side).drawPiece(piece, PieceRun::Pushed);
+    f.popped = ReadSide(side);
+    return f;
+}
+
+bool Same(const TestFrame& a, const TestFrame& b) {
+    return CompareFrames(a, b, 3).pixelsOver == 0;
+}
 
 TEST_P(PoppedState, IsWhatOpenGl11Leaves) {
     const StatePiece& piece = ReferenceSide().pieces[GetParam()];
     USE_CONTEXT(Side::Reference);
-    TestFrame untouched, changed, popped, layer;
-    ReferenceSide().drawPiece(GetParam(), PieceRun::Untouched);
-    untouched = ReadSide(Side::Reference);
-    ReferenceSide().drawPiece(GetParam(), PieceRun::Changed);
-    changed = ReadSide(Side::Reference);
-    ReferenceSide().drawPiece(GetParam(), PieceRun::Pushed);
-    popped = ReadSide(Side::Reference);
+    const PieceFrames reference = DrawPieceRuns(Side::Reference, GetParam());
     EXPECT_EQ(ReferenceSide().drainErrors(), std::vector<unsigned int>());
-    if (CompareFrames(untouched, changed, 3).pixelsOver <= 200) {
-        const std::string saved =
-            SaveComparison(std::string("probe-") + piece.name, untouched, changed);
+    if (CompareFrames(reference.untouched, reference.changed, 3).pixelsOver <= 100) {
+        const std::string saved = SaveComparison(std::string("probe-") + piece.name,
+                                                 reference.untouched, reference.changed);
         FAIL() << "the probe does not show " << piece.name << "; see " << saved;
     }
+    const bool restored = Same(reference.popped, reference.untouched);
+    ASSERT_TRUE(restored || Same(reference.popped, reference.changed))
+        << "OpenGL 1.1 neither restores nor keeps " << piece.name;
 
     USE_CONTEXT(Side::Layer);
     ASSERT_STREQ(LayerSide().pieces[GetParam()].name, piece.name);
-    LayerSide().drawPiece(GetParam(), PieceRun::Pushed);
-    layer = ReadSide(Side::Layer);
+    const PieceFrames layer = DrawPieceRuns(Side::Layer, GetParam());
     EXPECT_EQ(LayerSide().drainErrors(), std::vector<unsigned int>()) << "the layer raised errors";
-    const std::string saved = SaveComparison(std::string("pop-") + piece.name, popped, layer);
-    const FrameDifference d = CompareFrames(popped, layer, 3);
-    const bool restored = CompareFrames(popped, untouched, 3).pixelsOver == 0;
-    EXPECT_LE(d.pixelsOver, 32) << piece.name << " should be " << (restored ? "restored" : "kept")
-                                << " by the pop; " << d.pixelsOver << " pixels differ (largest "
-                                << d.largest << "); see " << saved;
+    SaveComparison(std::string("pop-") + piece.name, reference.popped, layer.popped);
+    const std::string shown =
+        SaveComparison(std::string("pop-layer-") + piece.name, layer.untouched, layer.changed);
+    ASSERT_GT(CompareFrames(layer.untouched, layer.changed, 3).pixelsOver, 100)
+        << "through the layer, " << piece.name << " does not show at all; see " << shown;
+    const TestFrame& expected = restored ? layer.untouched : layer.changed;
+    const FrameDifference d = CompareFrames(expected, layer.popped, 3);
+    const std::string saved =
+        SaveComparison(std::string("pop-layer-expected-") + piece.name, expected, layer.popped);
+    EXPECT_EQ(d.pixelsOver, 0) << piece.name << " should be " << (restored ? "restored" : "kept")
+                               << " by the pop; " << d.pixelsOver
+                               << " pixels differ from the layer's "
+                               << (restored ? "untouched" : "changed") << " probe (largest "
+                               << d.largest << "); see " << saved;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pieces, PoppedState, testing::Range(0, ReferenceSide().pieceCount),
