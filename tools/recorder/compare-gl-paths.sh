@@ -65,8 +65,26 @@ na=$(count "$out/gl11.mkv")
 nb=$(count "$out/gles2.mkv")
 [ "$na" = "$nb" ] || { echo "the recordings have $na and $nb frames" >&2; exit 1; }
 
-ffmpeg -nostdin -loglevel error -i "$out/gl11.mkv" -i "$out/gles2.mkv" \
-    -lavfi "[0:v][1:v]psnr=stats_file=$out/psnr.log" -f null -
+# In PSNR_JOBS pieces at once (default 4); every frame of an FFV1 file can
+# be seeked to. Frame n is stamped at n x 15.625 ms rounded to the
+# millisecond: seeking to a millisecond before that lands on it.
+seek() { awk -v n="$1" 'BEGIN { t = n * 15.625 - 1; printf "%.3f", (t < 0 ? 0 : t) / 1000 }'; }
+jobs=${PSNR_JOBS:-4}
+size=$(((na + jobs - 1) / jobs))
+pids=
+for j in $(seq 0 $((jobs - 1))); do
+    t=$(seek $((j * size)))
+    ffmpeg -nostdin -loglevel error -ss "$t" -i "$out/gl11.mkv" -ss "$t" -i "$out/gles2.mkv" \
+        -lavfi "[0:v]trim=end_frame=$size[a];[1:v]trim=end_frame=$size[b];[a][b]psnr=stats_file=$out/psnr.$j" \
+        -f null - &
+    pids="$pids $!"
+done
+for p in $pids; do wait "$p"; done
+for j in $(seq 0 $((jobs - 1))); do
+    awk -v base=$((j * size)) '{ sub(/^n:[0-9]+/, "n:" (substr($1, 3) + base)); print }' "$out/psnr.$j"
+    rm -f "$out/psnr.$j"
+done > "$out/psnr.log"
+[ "$(wc -l < "$out/psnr.log")" = "$na" ] || { echo "the PSNR of some frames is missing" >&2; exit 1; }
 
 # frame psnr order row, frames counted from 0; identical frames are "inf",
 # counted as 999 dB.
@@ -108,13 +126,11 @@ median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2 ? v[(NR + 1
     sort -k2,2n "$out/frames.txt" | head -10 | awk '{ print "  " $0 }'
 } | tee "$out/psnr.txt"
 
-# The worst frames side by side. Frame n of a 64 fps recording is stamped
-# at n x 15.625 ms, rounded to the millisecond: seeking to a millisecond
-# before that lands on it.
+# The worst frames side by side.
 rm -f "$out"/worst-*.png
 rank=1
 sort -k2,2n "$out/frames.txt" | head -10 | while read -r f p o r; do
-    t=$(awk -v n="$f" 'BEGIN { t = n * 15.625 - 1; printf "%.3f", (t < 0 ? 0 : t) / 1000 }')
+    t=$(seek "$f")
     name=$(printf '%s/worst-%02d-frame%s-order%s-row%s.png' "$out" "$rank" "$f" "$o" "$r")
     ffmpeg -nostdin -loglevel error -y -ss "$t" -i "$out/gl11.mkv" -ss "$t" -i "$out/gles2.mkv" \
         -filter_complex "[0:v]trim=end_frame=1[a];[1:v]trim=end_frame=1[b];[a][b]hstack" \
