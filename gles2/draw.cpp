@@ -183,7 +183,7 @@ DrawState StateNow(Context& c, bool points) {
     TextureUse use = s.texture2D ? UseOfTexture(s.boundTexture) : TextureUse();
     d.key.texture = use.complete;
     if (use.complete) {
-        d.texture = s.boundTexture;
+        d.texture = use.real;
         d.key.envMode = s.envMode;
         d.key.textureAlpha = (s.envMode != GL_MODULATE) && use.hasAlpha;
         d.key.clampToBorder = use.clampS || use.clampT;

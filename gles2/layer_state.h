@@ -204,6 +204,11 @@ struct TextureRecord {
     std::vector<TextureLevel> levels;
     TextureParameters parameters;
     bool hasAlpha = false;
+    // GLES 2 samples every level: a texture limited to some of its levels
+    // (GL_TEXTURE_BASE_LEVEL, GL_TEXTURE_MAX_LEVEL) is drawn from a copy of
+    // those levels alone, made when first drawn so.
+    GLuint view = 0;
+    GLint viewBase = -1, viewMax = -1;
 };
 std::mutex& TextureMutex();
 std::map<GLuint, TextureRecord>& Textures(); // under TextureMutex
@@ -219,6 +224,7 @@ void ApplyTextureParameters(GLuint name, const TextureParameters& parameters);
 struct TextureUse {
     bool complete = false, hasAlpha = false, clampS = false, clampT = false;
     int width = 0, height = 0;
+    GLuint real = 0; // the real texture a draw binds: the texture or its view
 };
 TextureUse UseOfTexture(GLuint name);
 

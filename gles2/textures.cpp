@@ -153,10 +153,14 @@ TextureLevel& LevelOf(TextureRecord& record, GLint level) {
     return record.levels[level];
 }
 
+void DropView(TextureRecord& r);
+
 } // namespace
 
 void ApplyTextureParameters(GLuint name, const TextureParameters& p) {
     Context& c = Current();
+    auto it = Textures().find(name);
+    if (it != Textures().end()) DropView(it->second);
     glBindTexture(GL_TEXTURE_2D, name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, p.minFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, p.magFilter);
@@ -165,34 +169,101 @@ void ApplyTextureParameters(GLuint name, const TextureParameters& p) {
     glBindTexture(GL_TEXTURE_2D, c.appliedValid ? c.applied.texture : 0);
 }
 
+namespace {
+
+GLint BaseFilter(GLint filter) {
+    switch (filter) {
+    case GL_NEAREST_MIPMAP_NEAREST:
+    case GL_NEAREST_MIPMAP_LINEAR:
+        return GL_NEAREST;
+    case GL_LINEAR_MIPMAP_NEAREST:
+    case GL_LINEAR_MIPMAP_LINEAR:
+        return GL_LINEAR;
+    default:
+        return filter;
+    }
+}
+
+// The texels of one level as RGBA.
+std::vector<unsigned char> LevelTexels(const TextureLevel& l) {
+    if (l.compressed)
+        return DecodeDxt(l.internalFormat, l.width, l.height, l.blocks.data(), l.blocks.size());
+    return l.rgba;
+}
+
+// The copy of levels base to last that a limited texture is drawn from.
+// Call under TextureMutex.
+GLuint ViewOf(TextureRecord& r, GLint base, GLint last) {
+    if (r.view && r.viewBase == base && r.viewMax == last) return r.view;
+    Context& c = Current();
+    if (!r.view) glGenTextures(1, &r.view);
+    glBindTexture(GL_TEXTURE_2D, r.view);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (GLint level = base; level <= last; ++level) {
+        const TextureLevel& l = r.levels[level];
+        std::vector<unsigned char> texels = LevelTexels(l);
+        glTexImage2D(GL_TEXTURE_2D, level - base, GL_RGBA, l.width, l.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, texels.data());
+    }
+    const TextureParameters& p = r.parameters;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    base == last ? BaseFilter(p.minFilter) : p.minFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, p.magFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, RealWrap(p.wrapS));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, RealWrap(p.wrapT));
+    glBindTexture(GL_TEXTURE_2D, c.appliedValid ? c.applied.texture : 0);
+    r.viewBase = base;
+    r.viewMax = last;
+    return r.view;
+}
+
+// Forgets the view of a texture whose levels or parameters change.
+void DropView(TextureRecord& r) {
+    if (r.view) glDeleteTextures(1, &r.view);
+    r.view = 0;
+    r.viewBase = r.viewMax = -1;
+}
+
+} // namespace
+
 TextureUse UseOfTexture(GLuint name) {
     TextureUse use;
     if (name == 0) return use;
     std::lock_guard<std::mutex> lock(TextureMutex());
     auto it = Textures().find(name);
     if (it == Textures().end() || it->second.levels.empty()) return use;
-    const TextureRecord& r = it->second;
-    const TextureLevel& base = r.levels[0];
-    if (base.width <= 0 || base.height <= 0) return use;
+    TextureRecord& r = it->second;
+    const GLint base = r.parameters.baseLevel;
+    if (static_cast<size_t>(base) >= r.levels.size()) return use;
+    const TextureLevel& first = r.levels[base];
+    if (first.width <= 0 || first.height <= 0) return use;
+    GLint last = base;
     if (IsMipmapFilter(r.parameters.minFilter)) {
-        // Every level down to 1 x 1, each half the one above, in one format.
-        int w = base.width, h = base.height;
-        for (size_t level = 1;; ++level) {
+        // Every level down to 1 x 1 (or to the last one sampled), each half
+        // the one above, in one format.
+        int w = first.width, h = first.height;
+        for (GLint level = base + 1; level <= r.parameters.maxLevel; ++level) {
             if (w == 1 && h == 1) break;
             w = w > 1 ? w / 2 : 1;
             h = h > 1 ? h / 2 : 1;
-            if (level >= r.levels.size()) return use;
+            if (static_cast<size_t>(level) >= r.levels.size()) return use;
             const TextureLevel& l = r.levels[level];
-            if (l.width != w || l.height != h || l.internalFormat != base.internalFormat)
+            if (l.width != w || l.height != h || l.internalFormat != first.internalFormat)
                 return use;
+            last = level;
         }
     }
     use.complete = true;
     use.hasAlpha = r.hasAlpha;
-    use.width = base.width;
-    use.height = base.height;
+    use.width = first.width;
+    use.height = first.height;
     use.clampS = r.parameters.wrapS == GL_CLAMP;
     use.clampT = r.parameters.wrapT == GL_CLAMP;
+    // Only a texture sampled from a part of its levels needs a view: base 0
+    // with every level it has (or a filter that reads level 0 alone).
+    bool whole = base == 0 && (!IsMipmapFilter(r.parameters.minFilter) ||
+                               static_cast<size_t>(last) + 1 >= r.levels.size());
+    use.real = whole ? name : ViewOf(r, base, last);
     return use;
 }
 
@@ -219,7 +290,11 @@ void LayerDeleteTextures(GLsizei n, const GLuint* textures) {
     std::lock_guard<std::mutex> lock(TextureMutex());
     for (GLsizei i = 0; i < n; ++i) {
         if (textures[i] == 0) continue;
-        Textures().erase(textures[i]);
+        auto it = Textures().find(textures[i]);
+        if (it != Textures().end()) {
+            DropView(it->second);
+            Textures().erase(it);
+        }
         // A deleted texture that was bound leaves name 0 bound.
         if (c.state.boundTexture == textures[i]) c.state.boundTexture = 0;
         if (c.applied.texture == textures[i]) c.applied.texture = 0;
@@ -276,6 +351,7 @@ void LayerTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei w
                  GL_UNSIGNED_BYTE, pixels ? real.data() : nullptr);
     std::lock_guard<std::mutex> lock(TextureMutex());
     TextureRecord* record = BoundRecord(c, target);
+    DropView(*record);
     TextureLevel& l = LevelOf(*record, level);
     l.width = width;
     l.height = height;
@@ -321,6 +397,7 @@ void LayerCompressedTexImage2D(GLenum target, GLint level, GLenum internalFormat
     }
     std::lock_guard<std::mutex> lock(TextureMutex());
     TextureRecord* record = BoundRecord(c, target);
+    DropView(*record);
     TextureLevel& l = LevelOf(*record, level);
     l.width = width;
     l.height = height;
@@ -359,16 +436,15 @@ void LayerTexParameteri(GLenum target, GLenum pname, GLint param) {
         if (!wrap(param)) return AddError(GL_INVALID_ENUM);
         p.wrapT = param;
         break;
-    // The levels a texture samples are kept for the queries; GLES 2 samples
-    // them all.
+    // The levels a texture samples: drawn from a view of those levels.
     case GL_TEXTURE_BASE_LEVEL:
         if (param < 0) return AddError(GL_INVALID_VALUE);
         p.baseLevel = param;
-        return;
+        break;
     case GL_TEXTURE_MAX_LEVEL:
         if (param < 0) return AddError(GL_INVALID_VALUE);
         p.maxLevel = param;
-        return;
+        break;
     default:
         return AddError(GL_INVALID_ENUM);
     }
