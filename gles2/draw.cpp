@@ -313,7 +313,11 @@ void FlushBatch() {
 }
 
 // Queues one finished primitive (a point, or a quad as two triangles).
-void QueuePrimitive(Context& c, const Vertex* v, int count) {
+// Mesa's OpenGL 1.1 cuts the only quad of a glBegin from its first vertex
+// to its third (`alone`), and each of several from the second to the
+// fourth: where colours, fog or texture coordinates are interpolated across
+// a quad, the triangles must be the same.
+void QueuePrimitive(Context& c, const Vertex* v, int count, bool alone = false) {
     bool points = count == 1;
     DrawState d = StateNow(c, points);
     if (!c.batch.empty() && !(d == c.batchState)) FlushBatch();
@@ -334,12 +338,9 @@ void QueuePrimitive(Context& c, const Vertex* v, int count) {
         }
         q = flat;
     }
-    c.batch.push_back(q[0]);
-    c.batch.push_back(q[1]);
-    c.batch.push_back(q[2]);
-    c.batch.push_back(q[0]);
-    c.batch.push_back(q[2]);
-    c.batch.push_back(q[3]);
+    const int order[2][6] = {{0, 1, 3, 1, 2, 3}, {0, 1, 2, 0, 2, 3}};
+    for (int i : order[alone ? 1 : 0])
+        c.batch.push_back(q[i]);
 }
 
 } // namespace layer
@@ -382,7 +383,13 @@ void AddVertex(float x, float y, float z) {
         QueuePrimitive(c, c.primitive.data(), 1);
         c.primitive.clear();
     } else if (c.primitive.size() == 4) {
-        QueuePrimitive(c, c.primitive.data(), 4);
+        if (c.quadsGiven == 0) {
+            c.firstQuad.swap(c.primitive);
+        } else {
+            if (c.quadsGiven == 1) QueuePrimitive(c, c.firstQuad.data(), 4);
+            QueuePrimitive(c, c.primitive.data(), 4);
+        }
+        ++c.quadsGiven;
         c.primitive.clear();
     }
 }
@@ -398,12 +405,15 @@ void LayerBegin(GLenum mode) {
     c.inBegin = true;
     c.beginMode = mode;
     c.primitive.clear();
+    c.quadsGiven = 0;
 }
 
 void LayerEnd(void) {
     Context& c = Current();
     if (!c.inBegin) return AddError(GL_INVALID_OPERATION);
     c.inBegin = false;
+    if (c.quadsGiven == 1) QueuePrimitive(c, c.firstQuad.data(), 4, true);
+    c.quadsGiven = 0;
     c.primitive.clear(); // an unfinished quad is not drawn
 }
 

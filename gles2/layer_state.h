@@ -174,7 +174,11 @@ struct Context {
     bool inBegin = false;
     GLenum beginMode = 0;
     std::vector<Vertex> primitive; // the vertices of the quad or point being given
-    std::vector<Vertex> batch;     // triangles or points waiting to be drawn
+    // The first quad of a glBegin waits for the second or for glEnd: OpenGL
+    // 1.1 cuts a lone quad along another diagonal than quads given together.
+    std::vector<Vertex> firstQuad;
+    int quadsGiven = 0;
+    std::vector<Vertex> batch; // triangles or points waiting to be drawn
     bool batchPoints = false;
     // programs, one per state combination drawn with
     std::map<uint32_t, Program> programs;
