@@ -74,7 +74,10 @@ size=$(((na + jobs - 1) / jobs))
 pids=
 for j in $(seq 0 $((jobs - 1))); do
     t=$(seek $((j * size)))
-    ffmpeg -nostdin -loglevel error -ss "$t" -i "$out/gl11.mkv" -ss "$t" -i "$out/gles2.mkv" \
+    # Read no further than the piece (and a frame): trim alone would let
+    # ffmpeg decode both files to their ends.
+    d=$(awk -v n="$size" 'BEGIN { printf "%.3f", (n + 1) * 15.625 / 1000 }')
+    ffmpeg -nostdin -loglevel error -ss "$t" -t "$d" -i "$out/gl11.mkv" -ss "$t" -t "$d" -i "$out/gles2.mkv" \
         -lavfi "[0:v]trim=end_frame=$size[a];[1:v]trim=end_frame=$size[b];[a][b]psnr=stats_file=$out/psnr.$j" \
         -f null - &
     pids="$pids $!"
