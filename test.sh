@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the formatting of every source
-# first, then the normal build under a virtual X display, the texture and scene tests again with the stb texture path, then
+# first, then the normal build under a virtual X display, the texture and scene tests again with the stb texture path, the
+# OpenGL ES 2 layer against OpenGL 1.1, then
 # the module player again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the player interface under ThreadSanitizer, the
 # web page in headless Chromium (tests/web/web_stage.sh), and the Windows

@@ -71,7 +71,10 @@ std::string VertexSource(const ProgramKey& key) {
 }
 
 std::string FragmentSource(const ProgramKey& key) {
-    std::string s = "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
+    std::string s = "#ifdef GL_OES_standard_derivatives\n"
+                    "#extension GL_OES_standard_derivatives : enable\n"
+                    "#endif\n"
+                    "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
                     "precision highp float;\n"
                     "#else\n"
                     "precision mediump float;\n"
@@ -82,6 +85,8 @@ std::string FragmentSource(const ProgramKey& key) {
                     "uniform sampler2D uTexture;\n"
                     "uniform vec2 uTextureSize;\n"
                     "uniform vec2 uClamp;\n"
+                    "uniform float uClampLevels;\n"
+                    "uniform float uClampAlpha;\n"
                     "uniform vec4 uFog;\n"
                     "uniform vec4 uFogColor;\n"
                     "void main() {\n"
@@ -91,10 +96,30 @@ std::string FragmentSource(const ProgramKey& key) {
         if (key.clampToBorder)
             // Clamping to the (black, transparent) border: near an edge the
             // linear filter takes part of its weight from the border.
+            // The border's part depends on the size of the levels sampled:
+            // on a minified picture it is that of the two levels the
+            // level of detail falls between, mixed as the levels are.
             s += "  vec2 st = clamp(vTexCoord, 0.0, 1.0);\n"
-                 "  vec2 inside = clamp(0.5 + min(st, 1.0 - st) * uTextureSize, 0.0, 1.0);\n"
+                 "  vec2 size = uTextureSize;\n"
+                 "  float next = 0.0;\n"
+                 "#ifdef GL_OES_standard_derivatives\n"
+                 "  if (uClampLevels > 0.0) {\n"
+                 "    vec2 t = vTexCoord * uTextureSize;\n"
+                 "    float rho = max(length(dFdx(t)), length(dFdy(t)));\n"
+                 "    float lod = clamp(log2(max(rho, 1e-6)), 0.0, uClampLevels);\n"
+                 "    float level = floor(lod);\n"
+                 "    next = level < uClampLevels ? lod - level : 0.0;\n"
+                 "    size = max(uTextureSize / exp2(level), vec2(1.0));\n"
+                 "  }\n"
+                 "#endif\n"
+                 "  vec2 inside = clamp(0.5 + min(st, 1.0 - st) * size, 0.0, 1.0);\n"
+                 "  vec2 below = clamp(0.5 + min(st, 1.0 - st) * max(size * 0.5, vec2(1.0)), 0.0, "
+                 "1.0);\n"
                  "  inside = mix(vec2(1.0), inside, uClamp);\n"
-                 "  texel *= inside.x * inside.y;\n";
+                 "  below = mix(vec2(1.0), below, uClamp);\n"
+                 "  float kept = mix(inside.x * inside.y, below.x * below.y, next);\n"
+                 // A picture without alpha has an opaque border.
+                 "  texel *= vec4(vec3(kept), mix(1.0, kept, uClampAlpha));\n";
         if (key.envMode == GL_REPLACE)
             s += key.textureAlpha ? "  color = texel;\n" : "  color = vec4(texel.rgb, color.a);\n";
         else if (key.envMode == GL_DECAL)
@@ -163,6 +188,8 @@ Program& ProgramFor(Context& c, const ProgramKey& key) {
     p.fogColor = glGetUniformLocation(p.program, "uFogColor");
     p.textureSize = glGetUniformLocation(p.program, "uTextureSize");
     p.clampS = glGetUniformLocation(p.program, "uClamp");
+    p.clampLevels = glGetUniformLocation(p.program, "uClampLevels");
+    p.clampAlpha = glGetUniformLocation(p.program, "uClampAlpha");
     p.lightAmbient[0] = glGetUniformLocation(p.program, "uLightAmbient");
     p.lightDiffuse[0] = glGetUniformLocation(p.program, "uLightDiffuse");
     p.lightPosition[0] = glGetUniformLocation(p.program, "uLightPosition");
@@ -190,6 +217,8 @@ DrawState StateNow(Context& c, bool points) {
         if (d.key.clampToBorder) {
             d.textureSize = {static_cast<float>(use.width), static_cast<float>(use.height)};
             d.clamp = {use.clampS ? 1.0f : 0.0f, use.clampT ? 1.0f : 0.0f};
+            d.clampLevels = static_cast<float>(use.levels);
+            d.clampAlpha = use.hasAlpha ? 1.0f : 0.0f;
         }
     }
     d.key.fog = s.fog;
@@ -279,6 +308,8 @@ void FlushBatch() {
     if (p.fogColor >= 0) glUniform4fv(p.fogColor, 1, d.fogColor.data());
     if (p.textureSize >= 0) glUniform2fv(p.textureSize, 1, d.textureSize.data());
     if (p.clampS >= 0) glUniform2fv(p.clampS, 1, d.clamp.data());
+    if (p.clampLevels >= 0) glUniform1f(p.clampLevels, d.clampLevels);
+    if (p.clampAlpha >= 0) glUniform1f(p.clampAlpha, d.clampAlpha);
     if (p.lightAmbient[0] >= 0) {
         float ambient[8], diffuse[8], position[8];
         for (int i = 0; i < 2; ++i) {
@@ -313,7 +344,11 @@ void FlushBatch() {
 }
 
 // Queues one finished primitive (a point, or a quad as two triangles).
-void QueuePrimitive(Context& c, const Vertex* v, int count) {
+// Mesa's OpenGL 1.1 cuts the only quad of a glBegin from its first vertex
+// to its third (`alone`), and each of several from the second to the
+// fourth: where colours, fog or texture coordinates are interpolated across
+// a quad, the triangles must be the same.
+void QueuePrimitive(Context& c, const Vertex* v, int count, bool alone = false) {
     bool points = count == 1;
     DrawState d = StateNow(c, points);
     if (!c.batch.empty() && !(d == c.batchState)) FlushBatch();
@@ -334,12 +369,9 @@ void QueuePrimitive(Context& c, const Vertex* v, int count) {
         }
         q = flat;
     }
-    c.batch.push_back(q[0]);
-    c.batch.push_back(q[1]);
-    c.batch.push_back(q[2]);
-    c.batch.push_back(q[0]);
-    c.batch.push_back(q[2]);
-    c.batch.push_back(q[3]);
+    const int order[2][6] = {{0, 1, 3, 1, 2, 3}, {0, 1, 2, 0, 2, 3}};
+    for (int i : order[alone ? 1 : 0])
+        c.batch.push_back(q[i]);
 }
 
 } // namespace layer
@@ -382,7 +414,13 @@ void AddVertex(float x, float y, float z) {
         QueuePrimitive(c, c.primitive.data(), 1);
         c.primitive.clear();
     } else if (c.primitive.size() == 4) {
-        QueuePrimitive(c, c.primitive.data(), 4);
+        if (c.quadsGiven == 0) {
+            c.firstQuad.swap(c.primitive);
+        } else {
+            if (c.quadsGiven == 1) QueuePrimitive(c, c.firstQuad.data(), 4);
+            QueuePrimitive(c, c.primitive.data(), 4);
+        }
+        ++c.quadsGiven;
         c.primitive.clear();
     }
 }
@@ -398,12 +436,15 @@ void LayerBegin(GLenum mode) {
     c.inBegin = true;
     c.beginMode = mode;
     c.primitive.clear();
+    c.quadsGiven = 0;
 }
 
 void LayerEnd(void) {
     Context& c = Current();
     if (!c.inBegin) return AddError(GL_INVALID_OPERATION);
     c.inBegin = false;
+    if (c.quadsGiven == 1) QueuePrimitive(c, c.firstQuad.data(), 4, true);
+    c.quadsGiven = 0;
     c.primitive.clear(); // an unfinished quad is not drawn
 }
 

@@ -139,7 +139,7 @@ struct Program {
     GLint projection = -1, pointSize = -1, sampler = -1;
     GLint fogParams = -1, fogColor = -1;
     GLint lightAmbient[2] = {-1, -1}, lightDiffuse[2] = {-1, -1}, lightPosition[2] = {-1, -1};
-    GLint textureSize = -1, clampS = -1, clampT = -1;
+    GLint textureSize = -1, clampS = -1, clampT = -1, clampLevels = -1, clampAlpha = -1;
 };
 
 // Everything a draw depends on: vertices given under equal draw states go
@@ -158,6 +158,7 @@ struct DrawState {
     std::array<bool, 4> colorMask{true, true, true, true};
     std::array<GLint, 4> viewport{0, 0, 0, 0}, scissorBox{0, 0, 0, 0};
     std::array<float, 2> textureSize{1, 1}, clamp{0, 0};
+    float clampLevels = 0, clampAlpha = 0;
     bool operator==(const DrawState&) const = default;
 };
 
@@ -174,7 +175,11 @@ struct Context {
     bool inBegin = false;
     GLenum beginMode = 0;
     std::vector<Vertex> primitive; // the vertices of the quad or point being given
-    std::vector<Vertex> batch;     // triangles or points waiting to be drawn
+    // The first quad of a glBegin waits for the second or for glEnd: OpenGL
+    // 1.1 cuts a lone quad along another diagonal than quads given together.
+    std::vector<Vertex> firstQuad;
+    int quadsGiven = 0;
+    std::vector<Vertex> batch; // triangles or points waiting to be drawn
     bool batchPoints = false;
     // programs, one per state combination drawn with
     std::map<uint32_t, Program> programs;
@@ -224,6 +229,7 @@ void ApplyTextureParameters(GLuint name, const TextureParameters& parameters);
 struct TextureUse {
     bool complete = false, hasAlpha = false, clampS = false, clampT = false;
     int width = 0, height = 0;
+    int levels = 0;  // the mipmap levels sampled below the first
     GLuint real = 0; // the real texture a draw binds: the texture or its view
 };
 TextureUse UseOfTexture(GLuint name);

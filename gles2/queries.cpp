@@ -135,17 +135,19 @@ Kind Query(GLenum pname, double* v, int* count) {
         return one(c.pixels.packSkipRows);
     case GL_PACK_SKIP_PIXELS:
         return one(c.pixels.packSkipPixels);
+    // Kept for the picture code, which copies all of the unpacking to its
+    // helper contexts; nothing the layer reads is ever swapped.
     case GL_UNPACK_SWAP_BYTES:
-        one(c.pixels.unpackSwapBytes);
+        one(c.pixels.unpackSwapBytes != 0);
         return Kind::Boolean;
     case GL_UNPACK_LSB_FIRST:
-        one(c.pixels.unpackLsbFirst);
+        one(c.pixels.unpackLsbFirst != 0);
         return Kind::Boolean;
     case GL_PACK_SWAP_BYTES:
-        one(c.pixels.packSwapBytes);
+        one(c.pixels.packSwapBytes != 0);
         return Kind::Boolean;
     case GL_PACK_LSB_FIRST:
-        one(c.pixels.packLsbFirst);
+        one(c.pixels.packLsbFirst != 0);
         return Kind::Boolean;
     case GL_DOUBLEBUFFER:
         one(1);

@@ -257,6 +257,7 @@ TextureUse UseOfTexture(GLuint name) {
     use.hasAlpha = r.hasAlpha;
     use.width = first.width;
     use.height = first.height;
+    use.levels = last - base;
     use.clampS = r.parameters.wrapS == GL_CLAMP;
     use.clampT = r.parameters.wrapT == GL_CLAMP;
     // Only a texture sampled from a part of its levels needs a view: base 0

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,11 @@
 #include "tools/recorder/pictures.h"
 #include "tools/recorder/video_file.h"
 #include "tools/recorder/virtual_time.h"
+
+#if defined(ALEFEST_GL_GLES2)
+// The OpenGL ES 2 draw calls the layer has made so far (gles2/layer.h).
+extern "C" uint64_t LayerDrawCallCount(void);
+#endif
 
 namespace {
 
@@ -63,6 +69,9 @@ const char* const HelpText =
     "                       draw a frame (from its start to the end of glFinish), ms;\n"
     "                       also printed as a table\n"
     "  --log CSV            one line per frame: position, play cursor, draw time\n"
+#if defined(ALEFEST_GL_GLES2)
+    "                       and the OpenGL ES 2 draw calls the layer made\n"
+#endif
     "  --quiet              no progress bar\n"
     "  --help               this text\n"
     "\n"
@@ -414,6 +423,13 @@ int SheetCellOf(const FrameRecord& frame) {
 void RecordFrame(DeviceContext) {
     glFinish();
     auto drawn = std::chrono::steady_clock::now();
+#if defined(ALEFEST_GL_GLES2)
+    // The frame's draw calls: everything since the previous frame's finish.
+    static uint64_t callsBefore = 0;
+    const uint64_t calls = LayerDrawCallCount();
+    const unsigned long long frameCalls = calls - callsBefore;
+    callsBefore = calls;
+#endif
     if (!Failure.empty() || Current.beyondEnd) return;
     double drawMs = SecondsBetween(Current.start, drawn) * 1000.0;
     DrawSeconds += drawMs / 1000.0;
@@ -477,9 +493,15 @@ void RecordFrame(DeviceContext) {
 
     // A log that cannot be written ends the recording at once.
     if (LogFile &&
-        std::fprintf(LogFile, "%lld,%lld,%d,%d,%d,%d,%u,%.3f\n", RecordedFrames,
+        std::fprintf(LogFile, "%lld,%lld,%d,%d,%d,%d,%u,%.3f", RecordedFrames,
                      pictureDue ? static_cast<long long>(NextPicture - 1) : -1LL, Current.stage,
                      Current.consoleStep, Current.order, Current.row, Current.cursor, drawMs) < 0)
+        return FailWith("cannot write " + Chosen.log + ": " + std::strerror(errno));
+#if defined(ALEFEST_GL_GLES2)
+    if (LogFile && std::fprintf(LogFile, ",%llu", frameCalls) < 0)
+        return FailWith("cannot write " + Chosen.log + ": " + std::strerror(errno));
+#endif
+    if (LogFile && std::fputc('\n', LogFile) == EOF)
         return FailWith("cannot write " + Chosen.log + ": " + std::strerror(errno));
 
     ++RecordedFrames;
@@ -651,7 +673,13 @@ int main(int argc, char** argv) {
         if (!CreateWorkFile(Chosen.log, &workPath, &why)) return Fail(why);
         LogFile = std::fopen(workPath.c_str(), "w");
         if (!LogFile) return Fail("cannot create " + Chosen.log + ": " + std::strerror(errno));
+#if defined(ALEFEST_GL_GLES2)
+        std::fprintf(
+            LogFile,
+            "frame,picture,stage,console_step,order,row,cursor_bytes,draw_ms,draw_calls\n");
+#else
         std::fprintf(LogFile, "frame,picture,stage,console_step,order,row,cursor_bytes,draw_ms\n");
+#endif
     }
     if (!Chosen.output.empty()) {
         VideoFileSettings settings = {Chosen.output,          "",         Chosen.lossless,
