@@ -44,6 +44,11 @@ bool OpenShowContext() {
     TubeVertexBuffer = path;
     SetDemoStage(MusicStage);
     ResetPointField(0);
+    // The start-up state leaves the projection current; the frame loop makes
+    // the modelview current before anything is drawn, and so must this, or
+    // the first routine timed loads its identity into the projection and
+    // every routine after it draws (almost) nothing.
+    glMatrixMode(GL_MODELVIEW);
     Ready = true;
     return true;
 }
@@ -114,6 +119,17 @@ void Tunnel(benchmark::State& state) {
     });
 }
 
+// The tunnel with depth writes on, as the show draws it (the text lines of
+// every earlier order leave them on, so every clear clears the depth too).
+void TunnelDepthWrites(benchmark::State& state) {
+    glDepthMask(GL_TRUE);
+    TimeFrames(state, [] {
+        glClearColor(0, 0, 0, 1);
+        DrawTunnel(0);
+    });
+    glDepthMask(GL_FALSE);
+}
+
 void TunnelTextLines(benchmark::State& state) {
     TimeFrames(state, [] {
         DrawTextLine("     and you will talk about ... ", -23, 5, -10);
@@ -142,6 +158,16 @@ void Logo(benchmark::State& state) {
 }
 void ClearOnly(benchmark::State& state) {
     TimeFrames(state, [] {});
+}
+// The clear with depth writes on, as every frame after the first static text
+// line has it, then one small quad (range 1) or nothing (range 0).
+void ClearWithDepthWrites(benchmark::State& state) {
+    const bool quad = state.range(0) != 0;
+    glDepthMask(GL_TRUE);
+    TimeFrames(state, [quad] {
+        if (quad) DrawLogo(1);
+    });
+    glDepthMask(GL_FALSE);
 }
 
 // The one-off work the console does ahead of the scenes: the largest
@@ -183,12 +209,14 @@ BENCHMARK(StorePlainLargest)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ClearOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ClearWithDepthWrites)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(GlobeScene)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SmokePuffs)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(AerialFar)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(AerialNear)->Arg(3)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(WobblyWord)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Tunnel)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(TunnelDepthWrites)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(TunnelTextLines)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Overlay)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Letterbox)->UseManualTime()->Unit(benchmark::kMillisecond);
