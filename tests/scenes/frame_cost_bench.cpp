@@ -83,8 +83,12 @@ void GlobeScene(benchmark::State& state) {
     });
 }
 
+// Range 1: the near puffs drawn over the puff alone, as the show does; 0:
+// over their whole squares.
 void SmokePuffs(benchmark::State& state) {
+    SmokeCropNearPuffs = state.range(0) != 0;
     TimeFrames(state, [] { DrawSmokePuffs(); });
+    SmokeCropNearPuffs = true;
 }
 
 // The region picture at the depths of its frames in order 9.
@@ -211,7 +215,7 @@ BENCHMARK(StorePlainLargest)
 BENCHMARK(ClearOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ClearWithDepthWrites)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(GlobeScene)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SmokePuffs)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SmokePuffs)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(AerialFar)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(AerialNear)->Arg(3)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(WobblyWord)->UseManualTime()->Unit(benchmark::kMillisecond);
