@@ -19,6 +19,7 @@
 #include "draw/plain_texture.h"
 #include "scenes/point_field.h"
 #include "scenes/rickshaw.h"
+#include "platform/random.h"
 #include "scenes/smoke_puffs.h"
 #include "scenes/tunnel.h"
 #include "tests/support/gl_test_context.h"
@@ -88,6 +89,30 @@ void GlobeScene(benchmark::State& state) {
 void SmokePuffs(benchmark::State& state) {
     SmokeCropNearPuffs = state.range(0) != 0;
     TimeFrames(state, [] { DrawSmokePuffs(); });
+    SmokeCropNearPuffs = true;
+}
+
+// One whole journey of the puffs (198 frames) from the start-up scatter, per
+// frame; range 1 with the near puffs drawn over the puff alone, 0 without.
+void SmokeJourney(benchmark::State& state) {
+    if (!OpenShowContext()) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    SmokeCropNearPuffs = state.range(0) != 0;
+    glClearColor(0, 0, 0, 1);
+    for (auto _ : state) {
+        SeedRandom(1);
+        ResetSmokePuffs();
+        auto start = std::chrono::steady_clock::now();
+        for (int frame = 0; frame < 198; ++frame) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            DrawSmokePuffs();
+            glFinish();
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 198);
+    }
     SmokeCropNearPuffs = true;
 }
 
@@ -215,6 +240,7 @@ BENCHMARK(StorePlainLargest)
 BENCHMARK(ClearOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ClearWithDepthWrites)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(GlobeScene)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SmokeJourney)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SmokePuffs)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(AerialFar)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(AerialNear)->Arg(3)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
