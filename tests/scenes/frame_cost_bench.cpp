@@ -19,6 +19,7 @@
 #include "draw/plain_texture.h"
 #include "scenes/point_field.h"
 #include "scenes/rickshaw.h"
+#include "platform/random.h"
 #include "scenes/smoke_puffs.h"
 #include "scenes/tunnel.h"
 #include "tests/support/gl_test_context.h"
@@ -44,6 +45,11 @@ bool OpenShowContext() {
     TubeVertexBuffer = path;
     SetDemoStage(MusicStage);
     ResetPointField(0);
+    // The start-up state leaves the projection current; the frame loop makes
+    // the modelview current before anything is drawn, and so must this, or
+    // the first routine timed loads its identity into the projection and
+    // every routine after it draws (almost) nothing.
+    glMatrixMode(GL_MODELVIEW);
     Ready = true;
     return true;
 }
@@ -78,8 +84,36 @@ void GlobeScene(benchmark::State& state) {
     });
 }
 
+// Range 1: the near puffs drawn over the puff alone, as the show does; 0:
+// over their whole squares.
 void SmokePuffs(benchmark::State& state) {
+    SmokeCropNearPuffs = state.range(0) != 0;
     TimeFrames(state, [] { DrawSmokePuffs(); });
+    SmokeCropNearPuffs = true;
+}
+
+// One whole journey of the puffs (198 frames) from the start-up scatter, per
+// frame; range 1 with the near puffs drawn over the puff alone, 0 without.
+void SmokeJourney(benchmark::State& state) {
+    if (!OpenShowContext()) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    SmokeCropNearPuffs = state.range(0) != 0;
+    glClearColor(0, 0, 0, 1);
+    for (auto _ : state) {
+        SeedRandom(1);
+        ResetSmokePuffs();
+        auto start = std::chrono::steady_clock::now();
+        for (int frame = 0; frame < 198; ++frame) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            DrawSmokePuffs();
+            glFinish();
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 198);
+    }
+    SmokeCropNearPuffs = true;
 }
 
 // The region picture at the depths of its frames in order 9.
@@ -114,6 +148,17 @@ void Tunnel(benchmark::State& state) {
     });
 }
 
+// The tunnel with depth writes on, as the show draws it (the text lines of
+// every earlier order leave them on, so every clear clears the depth too).
+void TunnelDepthWrites(benchmark::State& state) {
+    glDepthMask(GL_TRUE);
+    TimeFrames(state, [] {
+        glClearColor(0, 0, 0, 1);
+        DrawTunnel(0);
+    });
+    glDepthMask(GL_FALSE);
+}
+
 void TunnelTextLines(benchmark::State& state) {
     TimeFrames(state, [] {
         DrawTextLine("     and you will talk about ... ", -23, 5, -10);
@@ -142,6 +187,16 @@ void Logo(benchmark::State& state) {
 }
 void ClearOnly(benchmark::State& state) {
     TimeFrames(state, [] {});
+}
+// The clear with depth writes on, as every frame after the first static text
+// line has it, then one small quad (range 1) or nothing (range 0).
+void ClearWithDepthWrites(benchmark::State& state) {
+    const bool quad = state.range(0) != 0;
+    glDepthMask(GL_TRUE);
+    TimeFrames(state, [quad] {
+        if (quad) DrawLogo(1);
+    });
+    glDepthMask(GL_FALSE);
 }
 
 // The one-off work the console does ahead of the scenes: the largest
@@ -183,12 +238,15 @@ BENCHMARK(StorePlainLargest)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ClearOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ClearWithDepthWrites)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(GlobeScene)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SmokePuffs)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SmokeJourney)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SmokePuffs)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(AerialFar)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(AerialNear)->Arg(3)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(WobblyWord)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Tunnel)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(TunnelDepthWrites)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(TunnelTextLines)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Overlay)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Letterbox)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -8,9 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
+#include "assets/embedded.h"
 #include "assets/textures.h"
+#include "draw/plain_texture.h"
 #include "platform/random.h"
 #include "scenes/globe.h"
 #include "scenes/point_field.h"
@@ -285,6 +289,112 @@ TEST_F(SmokePicturesTest, PuffsAreAddedAndNeverDarkenTheFrame) {
             if (dr > 20 && dg > 20) ++brighter;
         }
     EXPECT_GT(brighter, 500);
+}
+
+// Twenty puffs near the eye, where they fill the screen, drawn once; the
+// same random numbers and places on every call.
+TestFrame NearPuffsFrame(bool crop, unsigned seed) {
+    SeedRandom(seed);
+    for (int i = 1; i <= 20; ++i) {
+        SmokePuffs[i].x = static_cast<float>(i % 8 - 4);
+        SmokePuffs[i].y = static_cast<float>(i % 5 - 2);
+        SmokePuffs[i].z = static_cast<float>(-4 - i);
+    }
+    SmokeCropNearPuffs = crop;
+    glClear(GL_COLOR_BUFFER_BIT);
+    DrawSmokePuffs();
+    SmokeCropNearPuffs = true;
+    return ReadTestFrame();
+}
+
+// Pixels that differ between two frames, and the largest difference.
+std::pair<size_t, int> FrameDifference(const TestFrame& a, const TestFrame& b) {
+    size_t differing = 0;
+    int largest = 0;
+    for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4) {
+        int most = 0;
+        for (int c = 0; c < 3; ++c)
+            most = std::max(most, std::abs(a.rgba[i + c] - b.rgba[i + c]));
+        differing += most > 0;
+        largest = std::max(largest, most);
+    }
+    return {differing, largest};
+}
+
+TEST_F(SmokePicturesTest, ThePictureIsBlackOutsideThePartTheNearPuffsShow) {
+    // As the show samples it (plain) and as it is made (compressed): not one
+    // texel of light outside the part, in the first two levels, which are
+    // all a near puff samples.
+    ASSERT_NE(SmokeTexture, 0u);
+    const GLuint plain = CreateTextureFromMemory(SmokePicture, SmokePictureSize);
+    const GLuint compressed = CreateTextureFromMemory(SmokePicture, SmokePictureSize);
+    ASSERT_TRUE(StoreTexturePlain(plain));
+    for (GLuint texture : {plain, compressed}) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        for (int level : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "texture " << texture << " level " << level);
+            GLint w = 0, h = 0;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+            ASSERT_EQ(w, 512 >> level);
+            ASSERT_EQ(h, 512 >> level);
+            std::vector<unsigned char> texels(static_cast<size_t>(w) * h * 4);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+            int lit = 0, litOutside = 0;
+            for (int t = 0; t < h; ++t)
+                for (int s = 0; s < w; ++s) {
+                    const unsigned char* p = &texels[(static_cast<size_t>(t) * w + s) * 4];
+                    const bool light = p[0] || p[1] || p[2];
+                    // The texel's middle inside the part.
+                    const double ms = (s + 0.5) / w, mt = (t + 0.5) / h;
+                    const bool inside = ms > SmokeCropS0 && ms < SmokeCropS1 && mt > SmokeCropT0 &&
+                                        mt < SmokeCropT1;
+                    lit += light;
+                    litOutside += light && !inside;
+                }
+            EXPECT_GT(lit, w * h / 10);
+            EXPECT_EQ(litOutside, 0);
+        }
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &plain);
+    glDeleteTextures(1, &compressed);
+}
+
+TEST_F(SmokePicturesTest, NearPuffsDrawnOverThePuffAloneAddTheSameLight) {
+    ASSERT_NE(SmokeTexture, 0u);
+    glClearColor(0, 0, 0, 1);
+    for (unsigned seed : {1u, 7u, 1234u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const TestFrame whole = NearPuffsFrame(false, seed);
+        const TestFrame part = NearPuffsFrame(true, seed);
+        // The same texels added where the square and its part overlap; the
+        // renderer interpolates the part's texture coordinates from other
+        // corners, which may round a few pixels in ten thousand one level
+        // apart. Light missing from a part too small would be missing in
+        // thousands, and by more.
+        const auto [differing, largest] = FrameDifference(whole, part);
+        EXPECT_LE(differing, whole.rgba.size() / 4 / 2000);
+        EXPECT_LE(largest, 1);
+    }
+
+    // A picture with light everywhere shows the near puffs are drawn smaller.
+    std::vector<unsigned char> white(64 * 64 * 3, 255);
+    GLuint lit = 0;
+    glGenTextures(1, &lit);
+    glBindTexture(GL_TEXTURE_2D, lit);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 64, 64, 0, GL_RGB, GL_UNSIGNED_BYTE, white.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    const TextureId saved = SmokeTexture;
+    SmokeTexture = lit;
+    glClearColor(0, 0, 0, 1);
+    const auto [differing, largest] =
+        FrameDifference(NearPuffsFrame(false, 1), NearPuffsFrame(true, 1));
+    SmokeTexture = saved;
+    glDeleteTextures(1, &lit);
+    EXPECT_GT(differing, 10000u);
+    EXPECT_GT(largest, 100);
 }
 
 // For looking at: the smoke on black as over the zoom, and over the globe as

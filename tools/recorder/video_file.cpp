@@ -16,6 +16,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -33,7 +34,7 @@ AVCodecContext* VideoCodec = nullptr;
 AVCodecContext* AudioCodec = nullptr;
 AVStream* VideoStream = nullptr;
 AVStream* AudioStream = nullptr;
-AVFrame* Picture = nullptr;
+// The pictures converted for the encoder, one for each picture buffer.
 AVFrame* Sound = nullptr;
 AVPacket* Packet = nullptr;
 SwsContext* Converter = nullptr;
@@ -49,21 +50,29 @@ double ConversionSeconds = 0;
 double EncodingSeconds = 0;
 double QueueWaitSeconds = 0;
 
-// The hand-over to the encoding thread. Jobs are done in the order queued,
-// so audio and pictures reach the muxer as the show made them.
+// The hand-over to the two threads that write the file: the conversion
+// thread turns each picture into the encoder's colours, the encoding thread
+// encodes and writes, one picture behind it. Jobs are done in the order
+// queued, so audio and pictures reach the muxer as the show made them, and
+// each encoder sees exactly what it would from one thread.
 struct EncodeJob {
-    uint8_t* picture;           // a picture buffer, or null for audio
-    std::vector<int16_t> audio; // interleaved stereo
+    uint8_t* picture;             // a picture buffer, or null for audio
+    std::vector<int16_t> audio;   // interleaved stereo
+    AVFrame* converted = nullptr; // the picture in the encoder's colours, once converted
 };
 constexpr int PictureBufferCount = 3;
 std::vector<uint8_t> PictureBuffers[PictureBufferCount];
 std::vector<uint8_t*> FreePictureBuffers;
+AVFrame* Pictures[PictureBufferCount] = {};
+std::vector<AVFrame*> FreePictures;
 std::deque<EncodeJob> Jobs;
+size_t JobsConverted = 0; // how many at the front of Jobs the conversion thread is done with
 std::mutex JobLock;
 std::condition_variable JobsChanged;
 bool NoMoreJobs = false;
-std::string WorkerError; // the encoding thread's first failure
+std::string WorkerError; // the first failure of either thread
 std::thread Worker;
+std::thread ConversionWorker;
 
 using SteadyClock = std::chrono::steady_clock;
 double SecondsSince(SteadyClock::time_point start) {
@@ -84,7 +93,8 @@ void FreeEverything() {
     }
     avcodec_free_context(&VideoCodec);
     avcodec_free_context(&AudioCodec);
-    av_frame_free(&Picture);
+    for (AVFrame*& picture : Pictures)
+        av_frame_free(&picture);
     av_frame_free(&Sound);
     av_packet_free(&Packet);
     sws_freeContext(Converter);
@@ -177,18 +187,20 @@ bool OpenVideoEncoder(const VideoFileSettings& settings, std::string* error) {
     VideoStream->r_frame_rate = VideoCodec->framerate;
     avcodec_parameters_from_context(VideoStream->codecpar, VideoCodec);
 
-    Picture = av_frame_alloc();
-    if (!Picture) {
-        *error = "out of memory";
-        return false;
-    }
-    Picture->format = VideoCodec->pix_fmt;
-    Picture->width = settings.width;
-    Picture->height = settings.height;
-    result = av_frame_get_buffer(Picture, 0);
-    if (result < 0) {
-        *error = "cannot allocate a picture: " + AvError(result);
-        return false;
+    for (AVFrame*& picture : Pictures) {
+        picture = av_frame_alloc();
+        if (!picture) {
+            *error = "out of memory";
+            return false;
+        }
+        picture->format = VideoCodec->pix_fmt;
+        picture->width = settings.width;
+        picture->height = settings.height;
+        result = av_frame_get_buffer(picture, 0);
+        if (result < 0) {
+            *error = "cannot allocate a picture: " + AvError(result);
+            return false;
+        }
     }
     if (!settings.lossless) {
         Converter = sws_getContext(settings.width, settings.height, AV_PIX_FMT_BGRA, settings.width,
@@ -276,9 +288,11 @@ bool EncodeQueuedSound(bool final, std::string* error) {
     return true;
 }
 
-bool EncodePicture(const uint8_t* bgraBottomUp, std::string* error) {
+// Turns a picture read back from OpenGL into the encoder's colours.
+bool ConvertPicture(const uint8_t* bgraBottomUp, AVFrame* picture, std::string* error) {
     auto start = SteadyClock::now();
-    int result = av_frame_make_writable(Picture);
+    // The encoder may still hold the last picture made here: then a new buffer.
+    int result = av_frame_make_writable(picture);
     if (result < 0) {
         *error = "cannot allocate a picture: " + AvError(result);
         return false;
@@ -288,19 +302,23 @@ bool EncodePicture(const uint8_t* bgraBottomUp, std::string* error) {
     const uint8_t* topRow = bgraBottomUp + static_cast<size_t>(Height - 1) * rowBytes;
     if (Lossless) {
         for (int y = 0; y < Height; ++y)
-            std::memcpy(Picture->data[0] + static_cast<size_t>(y) * Picture->linesize[0],
+            std::memcpy(picture->data[0] + static_cast<size_t>(y) * picture->linesize[0],
                         topRow - static_cast<ptrdiff_t>(y) * rowBytes, rowBytes);
     } else {
         const uint8_t* sourceRows[1] = {topRow};
         const int sourceStrides[1] = {-rowBytes};
-        sws_scale(Converter, sourceRows, sourceStrides, 0, Height, Picture->data,
-                  Picture->linesize);
+        sws_scale(Converter, sourceRows, sourceStrides, 0, Height, picture->data,
+                  picture->linesize);
     }
-    Picture->pts = NextPicture++;
-    auto encodeStart = SteadyClock::now();
-    ConversionSeconds += std::chrono::duration<double>(encodeStart - start).count();
-    bool ok = Encode(VideoCodec, VideoStream, Picture, error);
-    EncodingSeconds += SecondsSince(encodeStart);
+    ConversionSeconds += SecondsSince(start);
+    return true;
+}
+
+bool EncodePicture(AVFrame* picture, std::string* error) {
+    auto start = SteadyClock::now();
+    picture->pts = NextPicture++;
+    bool ok = Encode(VideoCodec, VideoStream, picture, error);
+    EncodingSeconds += SecondsSince(start);
     return ok;
 }
 
@@ -329,25 +347,55 @@ bool EncodeAudio(const int16_t* samples, size_t frames, std::string* error) {
     return ok;
 }
 
+// Converts the pictures of the queued jobs in order, as far ahead of the
+// encoding thread as there are pictures to convert into; gives each picture
+// buffer back as soon as it is converted.
+void RunConversionThread() {
+    std::unique_lock<std::mutex> guard(JobLock);
+    for (;;) {
+        JobsChanged.wait(guard, [] { return JobsConverted < Jobs.size() || NoMoreJobs; });
+        if (JobsConverted >= Jobs.size()) return;
+        // Jobs behind the front stay where they are while others are added
+        // at the back or taken from the front.
+        EncodeJob& job = Jobs[JobsConverted];
+        if (job.picture) {
+            JobsChanged.wait(guard, [] { return !FreePictures.empty(); });
+            AVFrame* picture = FreePictures.back();
+            FreePictures.pop_back();
+            bool failed = !WorkerError.empty();
+            guard.unlock();
+            std::string error;
+            // After a failure the jobs are only drained, so the caller never waits.
+            bool ok = failed || ConvertPicture(job.picture, picture, &error);
+            guard.lock();
+            if (!ok && WorkerError.empty()) WorkerError = error;
+            FreePictureBuffers.push_back(job.picture);
+            job.converted = picture;
+        }
+        ++JobsConverted;
+        JobsChanged.notify_all();
+    }
+}
+
 void RunEncodingThread() {
     std::unique_lock<std::mutex> guard(JobLock);
     for (;;) {
-        JobsChanged.wait(guard, [] { return !Jobs.empty() || NoMoreJobs; });
-        if (Jobs.empty()) return;
+        JobsChanged.wait(guard, [] { return JobsConverted > 0 || (NoMoreJobs && Jobs.empty()); });
+        if (JobsConverted == 0) return;
         EncodeJob job = std::move(Jobs.front());
         Jobs.pop_front();
+        --JobsConverted;
         bool failed = !WorkerError.empty();
         guard.unlock();
         std::string error;
         bool ok = true;
-        // After a failure the jobs are only drained, so the caller never waits.
         if (!failed) {
-            ok = job.picture ? EncodePicture(job.picture, &error)
-                             : EncodeAudio(job.audio.data(), job.audio.size() / 2, &error);
+            ok = job.converted ? EncodePicture(job.converted, &error)
+                               : EncodeAudio(job.audio.data(), job.audio.size() / 2, &error);
         }
         guard.lock();
         if (!ok && WorkerError.empty()) WorkerError = error;
-        if (job.picture) FreePictureBuffers.push_back(job.picture);
+        if (job.converted) FreePictures.push_back(job.converted);
         JobsChanged.notify_all();
     }
 }
@@ -358,9 +406,12 @@ void StartEncodingThread() {
         buffer.resize(static_cast<size_t>(Width) * Height * 4);
         FreePictureBuffers.push_back(buffer.data());
     }
+    FreePictures.assign(std::begin(Pictures), std::end(Pictures));
     Jobs.clear();
+    JobsConverted = 0;
     NoMoreJobs = false;
     WorkerError.clear();
+    ConversionWorker = std::thread(RunConversionThread);
     Worker = std::thread(RunEncodingThread);
 }
 
@@ -372,6 +423,7 @@ std::string StopEncodingThread() {
         NoMoreJobs = true;
         JobsChanged.notify_all();
     }
+    ConversionWorker.join();
     Worker.join();
     return WorkerError;
 }
