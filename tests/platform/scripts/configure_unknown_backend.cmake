@@ -11,7 +11,7 @@ endif()
 # The backends this tree has, named here rather than found the way the build
 # finds them, so a discovery that lost one (or took common/ or posix/ for one)
 # fails here.
-set(backend_names "sdl, win32")
+set(backend_names "sdl, web, win32")
 foreach(expected "ALEFEST_PLATFORM is 'nosuch'" "no platform/nosuch/CMakeLists.txt" "Backends: ${backend_names}.")
   string(FIND "${said}" "${expected}" at)
   if(at EQUAL -1)
