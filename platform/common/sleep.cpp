@@ -1,8 +1,8 @@
+// The sleep's dispatch: the system's sleep of the backend unless a recorder
+// or a test has put a routine of its own in its place.
 #include "platform/sleep.h"
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -10,14 +10,6 @@ namespace {
 std::atomic<SleepRoutine> CurrentSleep{SystemSleepMilliseconds};
 
 } // namespace
-
-void SystemSleepMilliseconds(uint32_t milliseconds) {
-    if (milliseconds == 0) {
-        std::this_thread::yield();
-        return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
 
 void SleepMilliseconds(uint32_t milliseconds) {
     CurrentSleep.load(std::memory_order_acquire)(milliseconds);

@@ -1,20 +1,14 @@
-// Sleeps. On the page's main thread a sleep is a pause of the program that
-// gives the browser back control (Asyncify); blocking that thread would stop
-// the page, its audio and its input. Workers sleep as threads do.
+// The system's sleep (common/sleep.cpp dispatches to it). On the page's main
+// thread a sleep is a pause of the program that gives the browser back
+// control (Asyncify); blocking that thread would stop the page, its audio and
+// its input. Workers sleep as threads do.
 #include "platform/sleep.h"
 
 #include <emscripten.h>
 #include <emscripten/threading.h>
 
-#include <atomic>
 #include <chrono>
 #include <thread>
-
-namespace {
-
-std::atomic<SleepRoutine> CurrentSleep{SystemSleepMilliseconds};
-
-} // namespace
 
 void SystemSleepMilliseconds(uint32_t milliseconds) {
     if (emscripten_is_main_browser_thread()) {
@@ -26,12 +20,4 @@ void SystemSleepMilliseconds(uint32_t milliseconds) {
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-void SleepMilliseconds(uint32_t milliseconds) {
-    CurrentSleep.load(std::memory_order_acquire)(milliseconds);
-}
-
-void SetSleepRoutine(SleepRoutine routine) {
-    CurrentSleep.store(routine ? routine : SystemSleepMilliseconds, std::memory_order_release);
 }
