@@ -4,7 +4,8 @@
 #      sound server: the silent stand-in plays;
 #   2. the real 64-bit alefest.exe in a virtual X display with a small window
 #      manager: the window titled Alefest01 covers the screen, the console at
-#      three steps looks as the Linux build's does, the clipboard holds the
+#      three steps looks as the Linux build's does (at the same second, or a
+#      little earlier where Wine draws more slowly), the clipboard holds the
 #      poll address while Wine runs, Esc and a close request end it with 0;
 #      the 32-bit alefest.exe: the console and Esc;
 #   3. with a PulseAudio null sink as the sound server: the Win32 backend's
@@ -123,9 +124,20 @@ wait_exit() { # PID SECONDS: the exit code, or 124 after SECONDS
     return 124
 }
 CONSOLE_STEPS=(3 9 12) # seconds after the first frame: typing, the listing, typing again
-console_grabs() { # PREFIX PID ANCHOR
-    local at
+# The console moves on by drawn frames, not by the clock: a program that
+# draws fewer frames a second (Wine on a loaded machine) is behind in its
+# typing at the same second. The Linux build is therefore also grabbed up to
+# LAG_STEPS earlier, and a Windows grab is compared with the nearest of them.
+LAG_STEPS=(1.5 1 0.5)
+console_grabs() { # PREFIX PID ANCHOR [earlier]: EARLIER also grabs at each lag
+    local at lag
     for at in "${CONSOLE_STEPS[@]}"; do
+        if [ "${4:-}" = earlier ]; then
+            for lag in "${LAG_STEPS[@]}"; do
+                sleep "$(python3 -c "import time; print(max(0, $3 + $at - $lag - time.time()))")"
+                grab "$1-console-$at-$lag"
+            done
+        fi
         sleep "$(python3 -c "import time; print(max(0, $3 + $at - time.time()))")"
         grab "$1-console-$at"
     done
@@ -137,7 +149,7 @@ if [ -x "$LINUX" ]; then
     SDL_AUDIODRIVER=dummy "$LINUX" >"$OUT/linux.log" 2>&1 &
     pid=$!
     if wait_window $pid >/dev/null && wait_first_frame $pid; then
-        console_grabs linux $pid "$(date +%s.%N)"
+        console_grabs linux $pid "$(date +%s.%N)" earlier
     fi
     xdotool key Escape
     wait_exit $pid 20 || fail "the Linux build did not end on Esc"
@@ -159,16 +171,22 @@ check_window() { # ID LABEL
         fail "$2: the window is not the screen's size: $geometry"
     fi
 }
-compare_console() { # ARCH
-    local at
+compare_console() { # ARCH: each grab against the Linux build's at the same second, or a little earlier
+    local at lag result first
     [ -x "$LINUX" ] || return 0
     for at in "${CONSOLE_STEPS[@]}"; do
-        if result=$(python3 "$ROOT/tests/windows/compare_screens.py" "$OUT/linux-console-$at.rgb" \
-            "$OUT/$1-console-$at.rgb" $WIDTH $HEIGHT); then
-            pass "$1 console at ${at} s equals the Linux build's: $result"
-        else
-            fail "$1 console at ${at} s differs from the Linux build's: $result"
-        fi
+        first=
+        for lag in 0 "${LAG_STEPS[@]}"; do
+            local linux_grab="$OUT/linux-console-$at.rgb"
+            [ "$lag" = 0 ] || linux_grab="$OUT/linux-console-$at-$lag.rgb"
+            if result=$(python3 "$ROOT/tests/windows/compare_screens.py" "$linux_grab" \
+                "$OUT/$1-console-$at.rgb" $WIDTH $HEIGHT); then
+                pass "$1 console at ${at} s equals the Linux build's at $(python3 -c "print($at - $lag)") s: $result"
+                continue 2
+            fi
+            [ -n "$first" ] || first=$result
+        done
+        fail "$1 console at ${at} s differs from the Linux build's at ${at} s and up to ${LAG_STEPS[0]} s before: $first"
     done
 }
 
