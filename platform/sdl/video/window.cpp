@@ -10,6 +10,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/common/key_character.h"
 #include "platform/sdl/video/sdl_window.h"
 
 namespace {
@@ -302,15 +303,8 @@ bool PeekAndRemoveMessage(WindowMessage* message) {
 
 void TranslateWindowMessage(const WindowMessage* message) {
     if (!message || message->message != MessageKeyDown) return;
-    uintptr_t key = message->wParam;
-    uintptr_t character = 0;
-    if (key >= 'A' && key <= 'Z') {
-        bool shifted = TheClass.registered && (SDL_GetModState() & (KMOD_SHIFT | KMOD_CAPS));
-        character = shifted ? key : std::tolower(static_cast<int>(key));
-    } else if ((key >= '0' && key <= '9') || key == KeySpace || key == KeyReturn ||
-               key == KeyBackspace || key == KeyTab || key == KeyEscape) {
-        character = key;
-    }
+    uintptr_t character = CharacterForKey(
+        message->wParam, TheClass.registered && (SDL_GetModState() & (KMOD_SHIFT | KMOD_CAPS)));
     if (character)
         PostedMessages.push_back({message->window, MessageChar, character, message->lParam});
 }

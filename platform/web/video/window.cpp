@@ -13,6 +13,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/common/key_character.h"
 #include "platform/web/video/web_window.h"
 
 namespace {
@@ -230,14 +231,7 @@ bool PeekAndRemoveMessage(WindowMessage* message) {
 
 void TranslateWindowMessage(const WindowMessage* message) {
     if (!message || message->message != MessageKeyDown) return;
-    uintptr_t key = message->wParam;
-    uintptr_t character = 0;
-    if (key >= 'A' && key <= 'Z') {
-        character = ShiftHeld ? key : std::tolower(static_cast<int>(key));
-    } else if ((key >= '0' && key <= '9') || key == KeySpace || key == KeyReturn ||
-               key == KeyBackspace || key == KeyTab || key == KeyEscape) {
-        character = key;
-    }
+    uintptr_t character = CharacterForKey(message->wParam, ShiftHeld);
     if (character)
         PostedMessages.push_back({message->window, MessageChar, character, message->lParam});
 }
