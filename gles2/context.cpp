@@ -286,24 +286,43 @@ void LayerTranslated(GLdouble x, GLdouble y, GLdouble z) {
 }
 
 void LayerRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
-    float length = std::sqrt(x * x + y * y + z * z);
-    if (length == 0) return;
-    x /= length;
-    y /= length;
-    z /= length;
-    double radians = angle * (M_PI / 180.0);
-    float s = static_cast<float>(std::sin(radians)), co = static_cast<float>(std::cos(radians));
-    float t = 1 - co;
+    // Rounded as the desktop OpenGL rounds it, to the last bit: the sine and
+    // cosine in single precision of the angle in radians, a rotation about
+    // one axis written out exactly, any other from the normalised axis.
+    // Points that a rotation puts on a pixel's edge light the same pixel.
+    const float radians = static_cast<float>(angle * M_PI / 180.0);
+    const float s = std::sin(radians), co = std::cos(radians);
     Matrix m;
-    m.m[0] = x * x * t + co;
-    m.m[1] = y * x * t + z * s;
-    m.m[2] = x * z * t - y * s;
-    m.m[4] = x * y * t - z * s;
-    m.m[5] = y * y * t + co;
-    m.m[6] = y * z * t + x * s;
-    m.m[8] = x * z * t + y * s;
-    m.m[9] = y * z * t - x * s;
-    m.m[10] = z * z * t + co;
+    auto at = [&m](int row, int col) -> float& { return m.m[col * 4 + row]; };
+    if (x == 0 && y == 0 && z != 0) {
+        at(0, 0) = at(1, 1) = co;
+        at(0, 1) = z < 0 ? s : -s;
+        at(1, 0) = z < 0 ? -s : s;
+    } else if (x == 0 && z == 0 && y != 0) {
+        at(0, 0) = at(2, 2) = co;
+        at(0, 2) = y < 0 ? -s : s;
+        at(2, 0) = y < 0 ? s : -s;
+    } else if (y == 0 && z == 0 && x != 0) {
+        at(1, 1) = at(2, 2) = co;
+        at(1, 2) = x < 0 ? s : -s;
+        at(2, 1) = x < 0 ? -s : s;
+    } else {
+        const float length = std::sqrt(x * x + y * y + z * z);
+        if (length <= 1.0e-4f) return; // no axis: no rotation
+        x /= length;
+        y /= length;
+        z /= length;
+        const float t = 1 - co;
+        at(0, 0) = t * (x * x) + co;
+        at(0, 1) = t * (x * y) - z * s;
+        at(0, 2) = t * (z * x) + y * s;
+        at(1, 0) = t * (x * y) + z * s;
+        at(1, 1) = t * (y * y) + co;
+        at(1, 2) = t * (y * z) - x * s;
+        at(2, 0) = t * (z * x) - y * s;
+        at(2, 1) = t * (y * z) + x * s;
+        at(2, 2) = t * (z * z) + co;
+    }
     MultiplyCurrent(m);
 }
 
@@ -351,30 +370,33 @@ void LayerPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble z
 
 void LayerLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GLdouble centerY,
                  GLdouble centerZ, GLdouble upX, GLdouble upY, GLdouble upZ) {
-    double f[3] = {centerX - eyeX, centerY - eyeY, centerZ - eyeZ};
-    double up[3] = {upX, upY, upZ};
-    auto normalize = [](double* v) {
-        double r = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    // In single precision, as GLU works it out: the camera's axes are then
+    // the same to the last bit.
+    float f[3] = {static_cast<float>(centerX - eyeX), static_cast<float>(centerY - eyeY),
+                  static_cast<float>(centerZ - eyeZ)};
+    float up[3] = {static_cast<float>(upX), static_cast<float>(upY), static_cast<float>(upZ)};
+    auto normalize = [](float* v) {
+        const float r = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
         if (r == 0) return;
         v[0] /= r;
         v[1] /= r;
         v[2] /= r;
     };
-    auto cross = [](const double* a, const double* b, double* r) {
+    auto cross = [](const float* a, const float* b, float* r) {
         r[0] = a[1] * b[2] - a[2] * b[1];
         r[1] = a[2] * b[0] - a[0] * b[2];
         r[2] = a[0] * b[1] - a[1] * b[0];
     };
     normalize(f);
-    double side[3], u[3];
+    float side[3], u[3];
     cross(f, up, side);
     normalize(side);
     cross(side, f, u);
     Matrix m;
     for (int i = 0; i < 3; ++i) {
-        m.m[i * 4 + 0] = static_cast<float>(side[i]);
-        m.m[i * 4 + 1] = static_cast<float>(u[i]);
-        m.m[i * 4 + 2] = static_cast<float>(-f[i]);
+        m.m[i * 4 + 0] = side[i];
+        m.m[i * 4 + 1] = u[i];
+        m.m[i * 4 + 2] = -f[i];
     }
     MultiplyCurrent(m);
     LayerTranslated(-eyeX, -eyeY, -eyeZ);

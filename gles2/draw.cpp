@@ -28,6 +28,7 @@ std::string VertexSource(const ProgramKey& key) {
                     "attribute vec3 aNormal;\n"
                     "uniform mat4 uProjection;\n"
                     "uniform float uPointSize;\n"
+                    "uniform vec4 uViewport;\n"
                     "varying vec4 vColor;\n"
                     "varying vec2 vTexCoord;\n"
                     "varying float vFogDistance;\n";
@@ -39,7 +40,27 @@ std::string VertexSource(const ProgramKey& key) {
          "  gl_Position = uProjection * aPosition;\n"
          "  vTexCoord = aTexCoord;\n"
          "  vFogDistance = abs(aPosition.z / aPosition.w);\n";
-    if (key.points) s += "  gl_PointSize = uPointSize;\n";
+    if (key.points)
+        // The desktop OpenGL centres a point of odd size on the middle of
+        // the pixel its window position falls in, and one of even size on
+        // the nearest pixel corner; OpenGL ES centres it on the position
+        // itself. They cover the same pixels except where the position lies
+        // on a pixel's edge, which is where a turn that nearly swaps the
+        // axes puts a whole plane of points. Mesa's desktop rasteriser also
+        // snaps the position to 1/256 of a pixel first, a half step going
+        // up in x and down in y (it counts rows from the top). So the point
+        // is moved to the centre the desktop OpenGL takes, where it covers
+        // the same pixels with no edge left to round.
+        s +=
+            "  gl_PointSize = uPointSize;\n"
+            "  if (gl_Position.w > 0.0) {\n"
+            "    vec2 extent = uViewport.zw * 0.5;\n"
+            "    vec2 window = gl_Position.xy / gl_Position.w * extent + (uViewport.xy + extent);\n"
+            "    vec2 odd = vec2(mod(uPointSize, 2.0) == 1.0 ? 0.0 : 0.5);\n"
+            "    vec2 snapped = window + odd + 1.0 / 512.0;\n"
+            "    vec2 centre = vec2(floor(snapped.x), ceil(snapped.y) - 1.0) + 0.5 - odd;\n"
+            "    gl_Position.xy = (centre - (uViewport.xy + extent)) / extent * gl_Position.w;\n"
+            "  }\n";
     if (key.lighting) {
         char line[160];
         std::snprintf(line, sizeof line, "  vec3 lit = vec3(%.9g);\n",
@@ -183,6 +204,7 @@ Program& ProgramFor(Context& c, const ProgramKey& key) {
     }
     p.projection = glGetUniformLocation(p.program, "uProjection");
     p.pointSize = glGetUniformLocation(p.program, "uPointSize");
+    p.viewport = glGetUniformLocation(p.program, "uViewport");
     p.sampler = glGetUniformLocation(p.program, "uTexture");
     p.fogParams = glGetUniformLocation(p.program, "uFog");
     p.fogColor = glGetUniformLocation(p.program, "uFogColor");
@@ -304,6 +326,10 @@ void FlushBatch() {
     }
     glUniformMatrix4fv(p.projection, 1, GL_FALSE, d.projection.m.data());
     if (p.pointSize >= 0) glUniform1f(p.pointSize, d.pointSize);
+    if (p.viewport >= 0)
+        glUniform4f(p.viewport, static_cast<float>(d.viewport[0]),
+                    static_cast<float>(d.viewport[1]), static_cast<float>(d.viewport[2]),
+                    static_cast<float>(d.viewport[3]));
     if (p.fogParams >= 0) glUniform4fv(p.fogParams, 1, d.fog.data());
     if (p.fogColor >= 0) glUniform4fv(p.fogColor, 1, d.fogColor.data());
     if (p.textureSize >= 0) glUniform2fv(p.textureSize, 1, d.textureSize.data());
@@ -391,9 +417,14 @@ void AddVertex(float x, float y, float z) {
     std::memcpy(v.color, s.color.data(), sizeof v.color);
     std::memcpy(v.texCoord, s.texCoord.data(), sizeof v.texCoord);
     if (s.lighting) {
-        // Normals go to eye space by the inverse transpose of the modelview.
-        Matrix inverse;
-        if (!Invert(modelview, &inverse)) inverse = Matrix();
+        // Normals go to eye space by the inverse transpose of the modelview,
+        // inverted once for all the vertices given under it.
+        if (!c.normalInverseValid || !(c.normalModelview == modelview)) {
+            c.normalModelview = modelview;
+            if (!Invert(modelview, &c.normalInverse)) c.normalInverse = Matrix();
+            c.normalInverseValid = true;
+        }
+        const Matrix& inverse = c.normalInverse;
         for (int row = 0; row < 3; ++row)
             v.normal[row] = inverse.m[row * 4 + 0] * s.normal[0] +
                             inverse.m[row * 4 + 1] * s.normal[1] +

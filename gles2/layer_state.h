@@ -136,7 +136,7 @@ struct ProgramKey {
 
 struct Program {
     GLuint program = 0;
-    GLint projection = -1, pointSize = -1, sampler = -1;
+    GLint projection = -1, pointSize = -1, viewport = -1, sampler = -1;
     GLint fogParams = -1, fogColor = -1;
     GLint lightAmbient[2] = {-1, -1}, lightDiffuse[2] = {-1, -1}, lightPosition[2] = {-1, -1};
     GLint textureSize = -1, clampS = -1, clampT = -1, clampLevels = -1, clampAlpha = -1;
@@ -151,7 +151,7 @@ struct DrawState {
     GLuint texture = 0;
     std::array<float, 4> fog{0, 0, 0, 0}; // density, start, end
     std::array<float, 4> fogColor{0, 0, 0, 0};
-    std::array<float, 4> lightAmbient[2], lightDiffuse[2], lightPosition[2];
+    std::array<float, 4> lightAmbient[2]{}, lightDiffuse[2]{}, lightPosition[2]{};
     Matrix projection;
     bool blend = false, depthTest = false, depthMask = true, cullFace = false, scissor = false;
     GLenum blendSrc = GL_ONE, blendDst = GL_ZERO, depthFunc = GL_LESS, cullFaceMode = GL_BACK;
@@ -180,6 +180,9 @@ struct Context {
     std::vector<Vertex> firstQuad;
     int quadsGiven = 0;
     std::vector<Vertex> batch; // triangles or points waiting to be drawn
+    // the modelview that lit normals were last given under, and its inverse
+    Matrix normalModelview, normalInverse;
+    bool normalInverseValid = false;
     bool batchPoints = false;
     // programs, one per state combination drawn with
     std::map<uint32_t, Program> programs;

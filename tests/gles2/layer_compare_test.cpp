@@ -16,11 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "tests/gles2/side_api.h"
 #include "tests/gles2/two_contexts.h"
+
+extern "C" uint64_t LayerDrawCallCount(void);
 
 namespace {
 
@@ -197,6 +200,42 @@ TEST(LayerQueries, AnswerAsOpenGl11) {
         EXPECT_NEAR(values[1][i].value, expected, 1e-4 * (1.0 + std::fabs(expected)))
             << values[0][i].what;
     }
+}
+
+// Primitives given under one draw state go to the renderer in one draw,
+// whatever modelview each was given under: the ring's twelve spheres are
+// one draw unlit and one lit (the layer counts its draws).
+TEST(LayerBatching, SpheresSharingTheirStateAreOneDraw) {
+    USE_CONTEXT(Side::Layer);
+    const SideApi& api = LayerSide();
+    for (const char* name : {"sphere_ring", "sphere_ring_lit"}) {
+        const LayerScene* scene = nullptr;
+        for (int i = 0; i < api.sceneCount; ++i)
+            if (std::string(api.scenes[i].name) == name) scene = &api.scenes[i];
+        ASSERT_NE(scene, nullptr) << name;
+        // Twice, so that the second run starts from what the first left.
+        for (int run = 0; run < 2; ++run) {
+            const uint64_t before = LayerDrawCallCount();
+            scene->draw(scene->param);
+            ReadSide(Side::Layer);
+            EXPECT_EQ(LayerDrawCallCount() - before, 1u) << name << ", run " << run;
+        }
+    }
+}
+
+// The matrices the matrix calls leave are the desktop OpenGL's to the last
+// bit: vertices are transformed by them, and a point that a rotation puts
+// on a pixel's edge lights a pixel by the last bits of its position.
+TEST(LayerMatrices, AreOpenGl11sToTheBit) {
+    std::vector<QueryValue> values[2];
+    for (Side side : {Side::Reference, Side::Layer}) {
+        USE_CONTEXT(side);
+        values[side == Side::Layer] = Api(side).matrices();
+        EXPECT_EQ(Api(side).drainErrors(), std::vector<unsigned int>());
+    }
+    ASSERT_EQ(values[0].size(), values[1].size());
+    for (size_t i = 0; i < values[0].size(); ++i)
+        EXPECT_EQ(values[1][i].value, values[0][i].value) << values[0][i].what;
 }
 
 } // namespace

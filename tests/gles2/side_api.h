@@ -53,6 +53,8 @@ struct SideApi {
     // The values the texture code and the start-up read back, after making
     // a plain and a compressed texture.
     std::vector<QueryValue> (*queries)();
+    // The matrices a table of matrix calls leaves.
+    std::vector<QueryValue> (*matrices)();
     // Errors read with glGetError until GL_NO_ERROR (at most 16).
     std::vector<unsigned int> (*drainErrors)();
     // Finishes the frame and reads it back (RGBA, bottom row first).
