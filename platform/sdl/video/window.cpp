@@ -60,11 +60,12 @@ int OnXError(Display* display, XErrorEvent* error) {
 // after every swap and never looks at whether the request succeeded: for a
 // window destroyed from outside it takes the size from locals the failed
 // request never wrote (often the two halves of a heap pointer, so a width
-// of a thousand million and a height of twenty thousand). The byte count of
-// such a buffer wraps around in 32 bits, a few megabytes get allocated, and
-// the rasterizer threads then clear the whole claimed size, far past the
-// end, while the context is being deleted (SIGSEGV, in about one run of
-// three when the window goes at the first frame). The next swap comes right
+// of a thousand million and a height of twenty thousand). The buffers it
+// then gets are far smaller than the size it claims, and its rasterizer
+// threads clear the whole claimed size, past their end: the demo ended with
+// SIGSEGV in about one run of three when its window went at the first frame
+// (the clear of the next pass, carried out while the context is deleted),
+// and a few such clears corrupt the heap. The next swap comes right
 // after the window's end, sooner than anything here can learn of it, so the
 // answer itself is mended: this definition stands in front of Xlib's for
 // the whole program (the executable exports it, see x_geometry.list) and
