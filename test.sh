@@ -48,13 +48,10 @@ configure_and_build build-gles2 -DALEFEST_GL=gles2
 # OpenGL's feedback mode, read the depth buffer (OpenGL ES 2 reads colour
 # only), or set state through the desktop OpenGL behind the layer's back: the
 # layer has no feedback mode, and those checks hold for the gl11 build above.
-# The platform label asks the context itself what GLES 2 does not answer.
-# Also left out, as a known fault of the gles2 build still to be found: the
-# demo's window destroyed from outside (xdotool windowclose) at its first
-# frame ended the program with SIGSEGV in about one run of three, where the
-# gl11 build above always ends with 0.
+# The platform label asks the context itself what GLES 2 does not answer;
+# of it only the end of a window destroyed from outside runs here, on the
+# OpenGL ES 2 context.
 gles2_left_out=(
-    DemoBinary.OpensItsWindowShowsItsFirstFrameAndLeavesTheAddressBehind
     AerialZoomTest.SquareSitsAtSceneDepthPlusOffsetUprightAndUnmirrored
     ConsoleScriptTest.EachStepShowsOnlyItsOwnRows
     ConsoleScriptTest.LinesStandWhereTheScriptPutsThem
@@ -106,6 +103,8 @@ gles2_left_out=(
 )
 run_display_ctest build-gles2 -L '^(app|assets|scenes|text|draw|support|gles2)$' \
     -E "^($(IFS='|'; echo "${gles2_left_out[*]//./\\.}"))\$"
+run_display_ctest build-gles2 -L '^platform$' \
+    -R '^RenderContextService\.AWindowDestroyedFromOutside'
 
 echo "== the installed library: the example built with pkg-config alone, and with find_package"
 # cmake --install into a temporary prefix; examples/xm2wav.c is built

@@ -2,7 +2,12 @@
 
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+// GoogleTest before Xlib (SDL_syswm.h brings it in): Xlib's macros (None,
+// Bool...) would clash with it.
 #include <gtest/gtest.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <string>
 
@@ -128,6 +133,64 @@ TEST_F(RenderContextService, MakesACurrentDoubleBufferedContextWhoseSwapsCanBeWa
 
     EXPECT_TRUE(MakeRenderContextCurrent(nullptr, nullptr));
     EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+}
+
+// Another program may destroy the window while the show runs. After each
+// swap the GL driver asks the X server for the window's size again, and for
+// a window that is gone that request fails: the size it then hands the
+// driver must be none at all, not what the driver's variables held before
+// (a driver that sizes its buffers from those writes far past them). The
+// program's swaps and clears go on until the close is taken, and the
+// context is deleted after them.
+TEST_F(RenderContextService,
+       AWindowDestroyedFromOutsideHasNoSizeForTheDriverAndTheContextEndsQuietly) {
+    PixelFormatRequest r = DemoRequest();
+    ASSERT_TRUE(ApplyPixelFormat(deviceContext, ChoosePixelFormatIndex(deviceContext, &r), &r));
+    renderContext = CreateRenderContext(deviceContext);
+    ASSERT_NE(renderContext, nullptr);
+    ASSERT_TRUE(MakeRenderContextCurrent(deviceContext, renderContext));
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    SwapDeviceBuffers(deviceContext);
+    glFinish();
+
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(SDL_GL_GetCurrentWindow(), &info));
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XDestroyWindow(other, info.info.x11.window);
+    XSync(other, False);
+    XCloseDisplay(other);
+
+    // The function a driver loaded at run time gets under that name.
+    using Query = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned int*, unsigned int*,
+                             unsigned int*, unsigned int*);
+    auto query = reinterpret_cast<Query>(dlsym(RTLD_DEFAULT, "XGetGeometry"));
+    ASSERT_NE(query, nullptr);
+    Window root = 12345;
+    int x = -7, y = -7;
+    unsigned int width = 0x55AA55AAu, height = 0x55AAu, border = 9, depth = 9;
+    EXPECT_EQ(query(info.info.x11.display, info.info.x11.window, &root, &x, &y, &width, &height,
+                    &border, &depth),
+              0);
+    EXPECT_EQ(width, 0u);
+    EXPECT_EQ(height, 0u);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(root, Window(0));
+    EXPECT_EQ(border + depth, 0u);
+
+    for (int frame = 0; frame < 4; ++frame) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        SwapDeviceBuffers(deviceContext);
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    EXPECT_TRUE(MakeRenderContextCurrent(nullptr, nullptr));
+    DeleteRenderContext(renderContext);
+    renderContext = nullptr;
+    DestroyPopupWindow(window);
+    window = nullptr;
 }
 
 } // namespace

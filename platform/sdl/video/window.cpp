@@ -5,6 +5,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <dlfcn.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <deque>
@@ -50,6 +52,44 @@ int OnXError(Display* display, XErrorEvent* error) {
     }
     return EarlierXErrorHandler ? EarlierXErrorHandler(display, error) : 0;
 }
+
+} // namespace
+
+// The size of a window that no longer exists, asked by the GL driver. Mesa's
+// software-rendering GLX loader sizes a window's buffers with XGetGeometry
+// after every swap and never looks at whether the request succeeded: for a
+// window destroyed from outside it takes the size from locals the failed
+// request never wrote (often the two halves of a heap pointer, so a width
+// of a thousand million and a height of twenty thousand). The buffers it
+// then gets are far smaller than the size it claims, and its rasterizer
+// threads clear the whole claimed size, past their end: the demo ended with
+// SIGSEGV in about one run of three when its window went at the first frame
+// (the clear of the next pass, carried out while the context is deleted),
+// and a few such clears corrupt the heap. The next swap comes right
+// after the window's end, sooner than anything here can learn of it, so the
+// answer itself is mended: this definition stands in front of Xlib's for
+// the whole program (the executable exports it, see x_geometry.list) and
+// answers a failed request with nothing, a window of 0 x 0 that the driver
+// gives no buffers and draws nothing into.
+extern "C" Status XGetGeometry(Display* display, Drawable drawable, Window* root, int* x, int* y,
+                               unsigned int* width, unsigned int* height, unsigned int* border,
+                               unsigned int* depth) {
+    using Query = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned int*, unsigned int*,
+                             unsigned int*, unsigned int*);
+    static const Query xlibQuery = reinterpret_cast<Query>(dlsym(RTLD_NEXT, "XGetGeometry"));
+    Status status =
+        xlibQuery ? xlibQuery(display, drawable, root, x, y, width, height, border, depth) : 0;
+    if (!status) {
+        for (unsigned int* value : {width, height, border, depth})
+            if (value) *value = 0;
+        if (x) *x = 0;
+        if (y) *y = 0;
+        if (root) *root = 0;
+    }
+    return status;
+}
+
+namespace {
 
 void WatchXWindow(SDL_Window* sdlWindow) {
     SDL_SysWMinfo info;
