@@ -259,20 +259,9 @@ DrawState StateNow(Context& c, bool points) {
             d.lightPosition[i] = s.lights[i].position;
         }
     d.projection = c.stacks[1].back();
-    d.blend = s.blend;
-    if (s.blend) {
-        d.blendSrc = s.blendSrc;
-        d.blendDst = s.blendDst;
-    }
-    d.depthTest = s.depthTest;
-    if (s.depthTest) d.depthFunc = s.depthFunc;
-    d.depthMask = s.depthMask;
+    TakeFramebufferState(s, &d);
     d.cullFace = s.cullFace;
     if (s.cullFace) d.cullFaceMode = s.cullFaceMode;
-    d.scissor = s.scissorTest;
-    if (s.scissorTest) d.scissorBox = s.scissorBox;
-    d.colorMask = s.colorMask;
-    d.viewport = s.viewport;
     return d;
 }
 
@@ -284,6 +273,23 @@ void SetSwitch(GLenum cap, bool on) {
 }
 
 } // namespace
+
+// Blending, depth, masks, scissor and viewport as they are now; what is
+// switched off keeps its defaults, so that draws under it compare equal.
+void TakeFramebufferState(const ServerState& s, DrawState* d) {
+    d->blend = s.blend;
+    if (s.blend) {
+        d->blendSrc = s.blendSrc;
+        d->blendDst = s.blendDst;
+    }
+    d->depthTest = s.depthTest;
+    if (s.depthTest) d->depthFunc = s.depthFunc;
+    d->depthMask = s.depthMask;
+    d->scissor = s.scissorTest;
+    if (s.scissorTest) d->scissorBox = s.scissorBox;
+    d->colorMask = s.colorMask;
+    d->viewport = s.viewport;
+}
 
 // Sets the real context's state to d, only what differs from the last.
 void ApplyFramebufferState(Context& c, const DrawState& d) {

@@ -237,6 +237,8 @@ struct TextureUse {
 };
 TextureUse UseOfTexture(GLuint name);
 
+// The framebuffer part of the draw state, from the state of now.
+void TakeFramebufferState(const ServerState& s, DrawState* d);
 // Sets the real context's state to the draw state's, what differs.
 void ApplyFramebufferState(Context& c, const DrawState& d);
 

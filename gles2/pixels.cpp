@@ -189,17 +189,10 @@ void LayerDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type,
 
     // Drawn as a quad textured with the picture, texel for zoomed pixel,
     // through the framebuffer state of now (blending, depth, masks).
+    // The quad's corners are given in window coordinates over the viewport;
+    // pixels are never culled.
     DrawState d;
-    d.blend = s.blend;
-    if (s.blend) d.blendSrc = s.blendSrc, d.blendDst = s.blendDst;
-    d.depthTest = s.depthTest;
-    if (s.depthTest) d.depthFunc = s.depthFunc;
-    d.depthMask = s.depthMask;
-    d.scissor = s.scissorTest;
-    if (s.scissorTest) d.scissorBox = s.scissorBox;
-    d.colorMask = s.colorMask;
-    // The quad's corners are given in window coordinates over the viewport.
-    d.viewport = s.viewport;
+    TakeFramebufferState(s, &d);
     if (!c.pixelTexture) glGenTextures(1, &c.pixelTexture);
     d.texture = c.pixelTexture;
     ApplyFramebufferState(c, d);
