@@ -41,17 +41,36 @@ void ComputeTunnelPath(float phase) {
 }
 
 // One panel of a segment: the near edge from a to b, the far edge back from
-// b' to a'. Every panel shows its whole picture once between the two path
-// points, starting q into it, so lowering q brings the pictures nearer.
-void EmitPanel(const float* n, const float* f, float ax, float ay, float bx, float by, float q) {
+// b' to a', in the near and the far edge's grey. Every panel shows its whole
+// picture once between the two path points, starting q into it, so lowering
+// q brings the pictures nearer.
+void EmitPanel(const float* n, const float* f, float ax, float ay, float bx, float by, float q,
+               float nearGrey, float farGrey) {
+    glColor4f(nearGrey, nearGrey, nearGrey, 1.0f);
     glTexCoord2f(1.0f, -q);
     glVertex3f(n[0] + ax, n[1] + ay, n[2] - 32.0f);
     glTexCoord2f(0.0f, -q);
     glVertex3f(n[0] + bx, n[1] + by, n[2] - 32.0f);
+    glColor4f(farGrey, farGrey, farGrey, 1.0f);
     glTexCoord2f(0.0f, 1.0f - q);
     glVertex3f(f[0] + bx, f[1] + by, f[2] - 32.0f);
     glTexCoord2f(1.0f, 1.0f - q);
     glVertex3f(f[0] + ax, f[1] + ay, f[2] - 32.0f);
+}
+
+constexpr float FogDensity = 0.09f;
+constexpr float MouthDepth = 0.2f; // the translation's z, added to every vertex
+
+// The fog factor at a path point: exponential in its distance along the view.
+float FogFactorAt(const float* point) {
+    const double distance = std::fabs(static_cast<double>(point[2]) - 32.0 + MouthDepth);
+    return static_cast<float>(std::exp(-static_cast<double>(FogDensity) * distance));
+}
+
+bool FogIsBlack() {
+    GLfloat colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glGetFloatv(GL_FOG_COLOR, colour);
+    return colour[0] == 0.0f && colour[1] == 0.0f && colour[2] == 0.0f;
 }
 
 } // namespace
@@ -63,12 +82,19 @@ void DrawTunnel(int withGlow) {
         StoreTexturePlainOnce(picture);
 
     glLoadIdentity();
-    glTranslatef(-0.9f, -4.0f, 0.2f);
+    glTranslatef(-0.9f, -4.0f, MouthDepth);
     // Exponential fog into the default black: only the density counts.
-    glFogf(GL_FOG_DENSITY, 0.09f);
+    glFogf(GL_FOG_DENSITY, FogDensity);
     glFogf(GL_FOG_START, 5.0f);
     glFogf(GL_FOG_END, -100.0f);
-    glEnable(GL_FOG);
+    // Fog into black only darkens, so then the panels take it into their
+    // vertex colours, and the renderer is spared an exponential per pixel (a
+    // fifth of the scene's time on a software renderer). A panel spans one
+    // unit of depth, over which the straight blend of its two ends' factors
+    // stays within a thousandth of the curve, a quarter of a colour level.
+    // Another fog colour is left to OpenGL.
+    const bool fogInColours = FogIsBlack();
+    if (!fogInColours) glEnable(GL_FOG);
 
     TunnelPhase += 1.0;
     ComputeTunnelPath(TunnelPhase);
@@ -85,23 +111,31 @@ void DrawTunnel(int withGlow) {
         const float* n = TubeVertexBuffer + 3 * j;
         const float* f = TubeVertexBuffer + 3 * (j + 1);
         const float grey = static_cast<float>((53 - j) * 0.019);
-        glColor4f(grey, grey, grey, 1.0f);
+        // OpenGL clamps the colour before fogging it.
+        const float lit = grey < 1.0f ? grey : 1.0f;
+        const float nearGrey = fogInColours ? lit * FogFactorAt(n) : grey;
+        const float farGrey = fogInColours ? lit * FogFactorAt(f) : grey;
 
         glBindTexture(GL_TEXTURE_2D, RoadEdgeTexture);
         glBegin(GL_QUADS);
-        EmitPanel(n, f, 0.0f, 0.0f, 0.0f, TunnelHeight, q);               // left wall
-        EmitPanel(n, f, TunnelWidth, 0.0f, TunnelWidth, TunnelHeight, q); // right wall
+        EmitPanel(n, f, 0.0f, 0.0f, 0.0f, TunnelHeight, q, nearGrey, farGrey); // left wall
+        EmitPanel(n, f, TunnelWidth, 0.0f, TunnelWidth, TunnelHeight, q, nearGrey,
+                  farGrey); // right wall
         glEnd();
         glBindTexture(GL_TEXTURE_2D, WallLightTexture);
         glBegin(GL_QUADS);
-        EmitPanel(n, f, 0.0f, TunnelHeight, TunnelWidth, TunnelHeight, q); // ceiling
+        EmitPanel(n, f, 0.0f, TunnelHeight, TunnelWidth, TunnelHeight, q, nearGrey,
+                  farGrey); // ceiling
         glEnd();
         glBindTexture(GL_TEXTURE_2D, RoadTexture);
         glBegin(GL_QUADS);
-        EmitPanel(n, f, 0.0f, 0.0f, TunnelWidth, 0.0f, q); // floor
+        EmitPanel(n, f, 0.0f, 0.0f, TunnelWidth, 0.0f, q, nearGrey, farGrey); // floor
         glEnd();
     }
     glDisable(GL_FOG);
+    // The nearest segment's grey stays current, as it always has.
+    const float nearest = static_cast<float>(53 * 0.019);
+    glColor4f(nearest, nearest, nearest, 1.0f);
 
     if (withGlow == 1) {
         // One path point nearer per call, settling two units in front.

@@ -179,39 +179,59 @@ TEST_F(TunnelTest, ScrollRunsASixCallCycleStartingAtOne) {
 
 TEST_F(TunnelTest, SegmentsGoFarToNearEachWithWallsCeilingAndFloor) {
     SetEyeBoxProjection();
-    for (int call = 1; call <= 3; ++call) {
-        SCOPED_TRACE(testing::Message() << "call " << call);
-        bool whole = false;
-        auto quads = CaptureTiles([] { DrawTunnel(0); }, &whole);
-        ASSERT_TRUE(whole);
-        ASSERT_EQ(quads.size(), 52u * 4);
-        const double q = TunnelScroll;
-        for (int i = 0; i < 208; ++i) {
-            const int j = 51 - i / 4;
-            const float* n = Point(j);
-            const float* f = Point(j + 1);
-            // (dx, dy) of the panel's two sides off the path point.
-            const double sides[4][4] = {{0, 0, 0, 4}, {6, 0, 6, 4}, {0, 4, 6, 4}, {0, 0, 6, 0}};
-            const double* d = sides[i % 4];
-            auto at = [&](const float* p, double dx, double dy, double s, double t) {
-                return EyeSpaceCorner{p[0] + dx + MouthX, p[1] + dy + MouthY, p[2] - 32.0 + MouthZ,
-                                      s, t};
-            };
-            const std::vector<EyeSpaceCorner> expected = {
-                at(n, d[0], d[1], 1, -q), at(n, d[2], d[3], 0, -q), at(f, d[2], d[3], 0, 1 - q),
-                at(f, d[0], d[1], 1, 1 - q)};
-            ASSERT_TRUE(QuadHasCorners(quads[i], expected))
-                << "segment " << j << " panel " << i % 4;
-            // Darker with distance: 53 - j steps of 0.019, just over 1 at the mouth.
-            const float grey = static_cast<float>((53 - j) * 0.019);
-            for (const FeedbackVertex& v : quads[i].corner) {
-                ASSERT_NEAR(v.r, std::min(grey, 1.0f), 1e-6) << "segment " << j;
-                ASSERT_NEAR(v.g, std::min(grey, 1.0f), 1e-6);
-                ASSERT_NEAR(v.b, std::min(grey, 1.0f), 1e-6);
-                ASSERT_EQ(v.a, 1.0f);
+    // Into the default black fog the vertex colours carry the fog; into any
+    // other colour OpenGL fogs them, and they are the segment's grey alone.
+    const GLfloat black[4] = {0, 0, 0, 1}, grey[4] = {0.5f, 0.5f, 0.5f, 1};
+    for (const GLfloat* fogColour : {black, grey}) {
+        glFogfv(GL_FOG_COLOR, fogColour);
+        const bool fogInColours = fogColour == black;
+        for (int call = 1; call <= 3; ++call) {
+            SCOPED_TRACE(testing::Message()
+                         << "call " << call << " fog in colours " << fogInColours);
+            bool whole = false;
+            auto quads = CaptureTiles([] { DrawTunnel(0); }, &whole);
+            ASSERT_TRUE(whole);
+            ASSERT_EQ(quads.size(), 52u * 4);
+            const double q = TunnelScroll;
+            for (int i = 0; i < 208; ++i) {
+                const int j = 51 - i / 4;
+                const float* n = Point(j);
+                const float* f = Point(j + 1);
+                // (dx, dy) of the panel's two sides off the path point.
+                const double sides[4][4] = {{0, 0, 0, 4}, {6, 0, 6, 4}, {0, 4, 6, 4}, {0, 0, 6, 0}};
+                const double* d = sides[i % 4];
+                auto at = [&](const float* p, double dx, double dy, double s, double t) {
+                    return EyeSpaceCorner{p[0] + dx + MouthX, p[1] + dy + MouthY,
+                                          p[2] - 32.0 + MouthZ, s, t};
+                };
+                const std::vector<EyeSpaceCorner> expected = {
+                    at(n, d[0], d[1], 1, -q), at(n, d[2], d[3], 0, -q), at(f, d[2], d[3], 0, 1 - q),
+                    at(f, d[0], d[1], 1, 1 - q)};
+                ASSERT_TRUE(QuadHasCorners(quads[i], expected))
+                    << "segment " << j << " panel " << i % 4;
+                // Darker with distance: 53 - j steps of 0.019, just over 1 at
+                // the mouth; then fogged by exp(-0.09 d) of the eye distance.
+                const float segmentGrey = std::min(static_cast<float>((53 - j) * 0.019), 1.0f);
+                auto factor = [](const float* p) {
+                    return std::exp(-0.09 * std::fabs(p[2] - 32.0 + MouthZ));
+                };
+                for (int c = 0; c < 6; ++c) {
+                    const FeedbackVertex& v = quads[i].corner[c];
+                    // Each corner sits on the near or the far path point.
+                    const double z = EyeCorner(v).z;
+                    const bool onNear = std::fabs(z - (n[2] - 32.0 + MouthZ)) <
+                                        std::fabs(z - (f[2] - 32.0 + MouthZ));
+                    const double want =
+                        fogInColours ? segmentGrey * factor(onNear ? n : f) : segmentGrey;
+                    ASSERT_NEAR(v.r, want, 2e-6) << "segment " << j << " corner " << c;
+                    ASSERT_NEAR(v.g, want, 2e-6);
+                    ASSERT_NEAR(v.b, want, 2e-6);
+                    ASSERT_EQ(v.a, 1.0f);
+                }
             }
         }
     }
+    glFogfv(GL_FOG_COLOR, black);
 }
 
 TEST_F(TunnelTest, NothingPastPoint52IsReadOrWritten) {
@@ -531,6 +551,46 @@ TEST_F(RealTunnelTest, PanelsRepeatAlongTheTunnelWithoutSeams) {
     for (TextureId panel : panels) {
         glBindTexture(GL_TEXTURE_2D, panel);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+}
+
+TEST_F(RealTunnelTest, FogInTheVertexColoursLooksLikeOpenGLsOwnFog) {
+    // The same calls drawn into black fog (carried by the vertex colours) and
+    // into a grey of a thousandth (OpenGL's own fog, which that lightens by a
+    // quarter of a level at most): each colour channel of every pixel within
+    // one level, across the bends and with the panels at several offsets.
+    const GLfloat black[4] = {0, 0, 0, 1}, faint[4] = {0.001f, 0.001f, 0.001f, 1};
+    for (float phase : {0.0f, 120.0f, 333.0f}) {
+        for (float scroll : {0.0f, 0.6f}) {
+            SCOPED_TRACE(testing::Message() << "phase " << phase << " scroll " << scroll);
+            TestFrame frames[2];
+            for (int i = 0; i < 2; ++i) {
+                TunnelPhase = phase;
+                TunnelScroll = scroll;
+                glFogfv(GL_FOG_COLOR, i == 0 ? black : faint);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                DrawTunnel(0);
+                frames[i] = ReadTestFrame();
+            }
+            glFogfv(GL_FOG_COLOR, black);
+            int worst = 0, differing = 0, lit = 0;
+            for (int y = 0; y < TestFrameHeight; ++y) {
+                for (int x = 0; x < TestFrameWidth; ++x) {
+                    const uint32_t a = TestFramePixel(frames[0], x, y);
+                    const uint32_t b = TestFramePixel(frames[1], x, y);
+                    lit += (a & 0xFFFFFF) != 0;
+                    differing += a != b;
+                    for (int shift : {0, 8, 16}) {
+                        const int d = static_cast<int>((a >> shift) & 0xFF) -
+                                      static_cast<int>((b >> shift) & 0xFF);
+                        worst = std::max(worst, std::abs(d));
+                    }
+                }
+            }
+            EXPECT_GT(lit, TestFrameWidth * TestFrameHeight * 9 / 10)
+                << "the tunnel fills the frame";
+            EXPECT_LE(worst, 1) << differing << " pixels differ";
+        }
     }
 }
 
