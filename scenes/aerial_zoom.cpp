@@ -38,6 +38,7 @@ void DrawAerialFar(float depthOffset) {
     // Each picture fills the screen on every frame it is shown: sampled
     // plain, the same picture to the last pixel.
     StoreTexturePlainOnce(AerialRegionTexture);
+    ClampToEdgeWherePlainOnce(AerialRegionTexture);
     glPushAttrib(AllGL11AttribBits);
     glLoadIdentity();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
@@ -62,6 +63,7 @@ void DrawAerialFar(float depthOffset) {
 
 void DrawAerialNear(float depthOffset, int level) {
     StoreTexturePlainOnce(level == 2 ? AerialStreetsTexture : AerialDistrictTexture);
+    ClampToEdgeWherePlainOnce(level == 2 ? AerialStreetsTexture : AerialDistrictTexture);
     glPushAttrib(AllGL11AttribBits);
     glLoadIdentity();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);

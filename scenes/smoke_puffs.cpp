@@ -68,6 +68,7 @@ void DrawSmokePuffs() {
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     // Up to twenty puffs fill much of the screen: sampled plain, same picture.
     StoreTexturePlainOnce(SmokeTexture);
+    ClampToEdgeWherePlainOnce(SmokeTexture);
     glBindTexture(GL_TEXTURE_2D, SmokeTexture);
     // The near puffs are drawn over their picture's puff alone in a rendered
     // frame; feedback and selection see the whole squares.

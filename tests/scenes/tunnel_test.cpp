@@ -12,10 +12,13 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "assets/textures.h"
 #include "draw/plain_texture.h"
+#include "scenes/aerial_zoom.h"
+#include "scenes/smoke_puffs.h"
 #include "scenes/tunnel.h"
 #include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"
@@ -877,6 +880,54 @@ TEST_F(RealTunnelTest, TheTunnelsPicturesArePlainAfterItsFirstFrame) {
         GLint compressed = GL_TRUE;
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
         EXPECT_FALSE(compressed) << "texture " << picture;
+    }
+}
+
+TEST_F(RealTunnelTest, WhereCopiesAreMadeClampingPicturesSampleTheirEdgeInstead) {
+    GLuint names[3];
+    glGenTextures(3, names);
+    const unsigned char texels[4 * 4 * 4] = {};
+    // Both directions clamped, one repeating, and the one that stays bound.
+    const GLint wraps[3][2] = {{GL_CLAMP, GL_CLAMP}, {GL_REPEAT, GL_CLAMP}, {GL_CLAMP, GL_CLAMP}};
+    for (int i = 0; i < 3; ++i) {
+        glBindTexture(GL_TEXTURE_2D, names[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wraps[i][0]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wraps[i][1]);
+    }
+    auto wrapsOf = [](GLuint texture) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        GLint s = 0, t = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &s);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &t);
+        return std::make_pair(s, t);
+    };
+    // Where the copies do not pay, nothing changes, then or later.
+    UsePlainCopies(false);
+    ClampToEdgeWherePlainOnce(names[0]);
+    EXPECT_EQ(wrapsOf(names[0]), std::make_pair(GL_CLAMP, GL_CLAMP));
+    UsePlainCopies(true);
+    glBindTexture(GL_TEXTURE_2D, names[2]);
+    ClampToEdgeWherePlainOnce(names[0]);
+    ClampToEdgeWherePlainOnce(names[1]);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, static_cast<GLint>(names[2])) << "the binding is kept";
+    EXPECT_EQ(wrapsOf(names[0]), std::make_pair(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE));
+    EXPECT_EQ(wrapsOf(names[1]), std::make_pair(GL_REPEAT, GL_CLAMP_TO_EDGE));
+    EXPECT_EQ(wrapsOf(names[2]), std::make_pair(GL_CLAMP, GL_CLAMP));
+    glDeleteTextures(3, names);
+
+    // The aerial pictures and the smoke after the frames that show them.
+    DrawAerialFar(-17);
+    DrawAerialNear(-40, 3);
+    DrawAerialNear(-55, 2);
+    DrawSmokePuffs();
+    for (TextureId picture :
+         {AerialRegionTexture, AerialDistrictTexture, AerialStreetsTexture, SmokeTexture}) {
+        ASSERT_NE(picture, 0u);
+        EXPECT_EQ(wrapsOf(picture), std::make_pair(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE))
+            << "texture " << picture;
     }
 }
 
