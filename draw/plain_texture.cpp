@@ -207,8 +207,6 @@ bool PlainAlready[PlainMemoSize];
 bool PlainCopiesWanted = true;
 PlainStore StepStore; // the picture StoreTexturePlainStep is working through
 
-bool EdgeClamped[PlainMemoSize]; // names ClampToEdgeWherePlainOnce has seen
-
 bool KnownPlain(unsigned int texture) {
     return texture < PlainMemoSize && PlainAlready[texture];
 }
@@ -236,21 +234,13 @@ bool StoreTexturePlainStep(unsigned int texture, long texelBudget) {
     return true;
 }
 
-void ClampToEdgeWherePlainOnce(unsigned int texture) {
-    if (!PlainCopiesWanted || texture == 0) return;
-    if (texture < PlainMemoSize) {
-        if (EdgeClamped[texture]) return;
-        EdgeClamped[texture] = true;
-    }
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    glBindTexture(GL_TEXTURE_2D, texture);
+void ClampBoundTextureToEdgeWherePlain() {
+    if (!PlainCopiesWanted) return;
     for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T}) {
         GLint mode = 0;
         glGetTexParameteriv(GL_TEXTURE_2D, wrap, &mode);
         if (mode == GL_CLAMP) glTexParameteri(GL_TEXTURE_2D, wrap, GL_CLAMP_TO_EDGE);
     }
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
 }
 
 bool PlainCopiesPayOn(const char* renderer) {

@@ -25,13 +25,14 @@ void StoreTexturePlainOnce(unsigned int texture);
 // over.
 bool StoreTexturePlainStep(unsigned int texture, long texelBudget);
 
-// Where the plain copies are made, a picture that clamps to the black border
-// is made to clamp to its edge texels instead: Mesa's software renderers have
-// a fast sampling path for edge clamping and repeating, but not for the
-// border (a sixth of a screen-filling picture's time). Only the picture's
-// outermost texels can look different, and only where its edge is on the
-// screen. Once per texture name; the binding is kept.
-void ClampToEdgeWherePlainOnce(unsigned int texture);
+// Where the plain copies are made, the bound texture, if it clamps to the
+// black border, is made to clamp to its edge texels instead: Mesa's software
+// renderers have a fast sampling path for edge clamping and repeating, but
+// not for the border (a sixth of a screen-filling picture's time). Only the
+// picture's outermost texels can look different, and only where its edge is
+// on the screen. Call it after binding, every time: a glPopAttrib puts back
+// the parameters of whichever texture was bound at the push.
+void ClampBoundTextureToEdgeWherePlain();
 
 // Whether the plain copies pay on the renderer of this name: Mesa's software
 // renderers sample a compressed picture at about half the speed of a plain

@@ -38,7 +38,6 @@ void DrawAerialFar(float depthOffset) {
     // Each picture fills the screen on every frame it is shown: sampled
     // plain, the same picture to the last pixel.
     StoreTexturePlainOnce(AerialRegionTexture);
-    ClampToEdgeWherePlainOnce(AerialRegionTexture);
     glPushAttrib(AllGL11AttribBits);
     glLoadIdentity();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
@@ -54,6 +53,7 @@ void DrawAerialFar(float depthOffset) {
     SetFog(1);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glBindTexture(GL_TEXTURE_2D, AerialRegionTexture);
+    ClampBoundTextureToEdgeWherePlain();
     DrawAerialSquare(0.0f, depthOffset);
     glPopAttrib();
     // Again outside the bracket: whatever the caller had, blending is off
@@ -63,7 +63,6 @@ void DrawAerialFar(float depthOffset) {
 
 void DrawAerialNear(float depthOffset, int level) {
     StoreTexturePlainOnce(level == 2 ? AerialStreetsTexture : AerialDistrictTexture);
-    ClampToEdgeWherePlainOnce(level == 2 ? AerialStreetsTexture : AerialDistrictTexture);
     glPushAttrib(AllGL11AttribBits);
     glLoadIdentity();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
@@ -75,6 +74,7 @@ void DrawAerialNear(float depthOffset, int level) {
     // The streets round the station (level 2) sit lower than the districts,
     // so they are centred below the middle of the screen.
     glBindTexture(GL_TEXTURE_2D, level == 2 ? AerialStreetsTexture : AerialDistrictTexture);
+    ClampBoundTextureToEdgeWherePlain();
     DrawAerialSquare(level == 2 ? -6.0f : 0.0f, depthOffset);
     glPopAttrib();
     glDisable(GL_BLEND);

@@ -68,8 +68,8 @@ void DrawSmokePuffs() {
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     // Up to twenty puffs fill much of the screen: sampled plain, same picture.
     StoreTexturePlainOnce(SmokeTexture);
-    ClampToEdgeWherePlainOnce(SmokeTexture);
     glBindTexture(GL_TEXTURE_2D, SmokeTexture);
+    ClampBoundTextureToEdgeWherePlain();
     // The near puffs are drawn over their picture's puff alone in a rendered
     // frame; feedback and selection see the whole squares.
     GLint viewport[4] = {0, 0, 0, 0}, renderMode = 0;

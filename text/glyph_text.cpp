@@ -35,6 +35,8 @@ void DrawGlyphTile(char character, float x, float y, float z) {
     if (const TextureId* glyph = FindGlyphTexture(character)) {
         if (StoreGlyphsPlain) StoreTexturePlainOnce(*glyph);
         glBindTexture(GL_TEXTURE_2D, *glyph);
+        // The glyphs' edges are black, so their border never showed.
+        if (StoreGlyphsPlain) ClampBoundTextureToEdgeWherePlain();
     }
     glTranslated(x, y, z);
     glRotatef(180.0f, 0.0f, 1.0f, 0.0f);

@@ -884,12 +884,12 @@ TEST_F(RealTunnelTest, TheTunnelsPicturesArePlainAfterItsFirstFrame) {
 }
 
 TEST_F(RealTunnelTest, WhereCopiesAreMadeClampingPicturesSampleTheirEdgeInstead) {
-    GLuint names[3];
-    glGenTextures(3, names);
+    GLuint names[2];
+    glGenTextures(2, names);
     const unsigned char texels[4 * 4 * 4] = {};
-    // Both directions clamped, one repeating, and the one that stays bound.
-    const GLint wraps[3][2] = {{GL_CLAMP, GL_CLAMP}, {GL_REPEAT, GL_CLAMP}, {GL_CLAMP, GL_CLAMP}};
-    for (int i = 0; i < 3; ++i) {
+    // Both directions clamped, and one repeating.
+    const GLint wraps[2][2] = {{GL_CLAMP, GL_CLAMP}, {GL_REPEAT, GL_CLAMP}};
+    for (int i = 0; i < 2; ++i) {
         glBindTexture(GL_TEXTURE_2D, names[i]);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wraps[i][0]);
@@ -902,32 +902,36 @@ TEST_F(RealTunnelTest, WhereCopiesAreMadeClampingPicturesSampleTheirEdgeInstead)
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &t);
         return std::make_pair(s, t);
     };
-    // Where the copies do not pay, nothing changes, then or later.
+    // Where the copies do not pay, nothing changes.
     UsePlainCopies(false);
-    ClampToEdgeWherePlainOnce(names[0]);
+    glBindTexture(GL_TEXTURE_2D, names[0]);
+    ClampBoundTextureToEdgeWherePlain();
     EXPECT_EQ(wrapsOf(names[0]), std::make_pair(GL_CLAMP, GL_CLAMP));
     UsePlainCopies(true);
-    glBindTexture(GL_TEXTURE_2D, names[2]);
-    ClampToEdgeWherePlainOnce(names[0]);
-    ClampToEdgeWherePlainOnce(names[1]);
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(bound, static_cast<GLint>(names[2])) << "the binding is kept";
+    for (GLuint name : names) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        ClampBoundTextureToEdgeWherePlain();
+    }
     EXPECT_EQ(wrapsOf(names[0]), std::make_pair(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE));
     EXPECT_EQ(wrapsOf(names[1]), std::make_pair(GL_REPEAT, GL_CLAMP_TO_EDGE));
-    EXPECT_EQ(wrapsOf(names[2]), std::make_pair(GL_CLAMP, GL_CLAMP));
-    glDeleteTextures(3, names);
+    glDeleteTextures(2, names);
 
-    // The aerial pictures and the smoke after the frames that show them.
-    DrawAerialFar(-17);
-    DrawAerialNear(-40, 3);
-    DrawAerialNear(-55, 2);
-    DrawSmokePuffs();
-    for (TextureId picture :
-         {AerialRegionTexture, AerialDistrictTexture, AerialStreetsTexture, SmokeTexture}) {
-        ASSERT_NE(picture, 0u);
-        EXPECT_EQ(wrapsOf(picture), std::make_pair(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE))
-            << "texture " << picture;
+    // The aerial pictures and the smoke after the frames that show them
+    // (with name 0 bound around them, whose parameters their pops restore).
+    const struct {
+        TextureId* picture;
+        void (*draw)();
+    } scenes[] = {{&AerialRegionTexture, [] { DrawAerialFar(-17); }},
+                  {&AerialDistrictTexture, [] { DrawAerialNear(-40, 3); }},
+                  {&AerialStreetsTexture, [] { DrawAerialNear(-55, 2); }},
+                  {&SmokeTexture, [] { DrawSmokePuffs(); }}};
+    for (const auto& scene : scenes) {
+        ASSERT_NE(*scene.picture, 0u);
+        EXPECT_EQ(wrapsOf(*scene.picture), std::make_pair(GL_CLAMP, GL_CLAMP)) << "as made";
+        glBindTexture(GL_TEXTURE_2D, 0);
+        scene.draw();
+        EXPECT_EQ(wrapsOf(*scene.picture), std::make_pair(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE))
+            << "texture " << *scene.picture;
     }
 }
 

@@ -4,10 +4,14 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "assets/textures.h"
+#include "draw/plain_texture.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/text/tile_feedback.h"
 #include "text/glyph_text.h"
@@ -397,6 +401,71 @@ TEST_F(RealGlyphTest, GlyphsStandUprightAndTheBlankShowsNothing) {
     EXPECT_LT(underscore.centreY, fullStop.centreY) << "the underscore sits lowest";
     EXPECT_GT(apostrophe.centreY, 15.0) << "the apostrophe sits high";
     EXPECT_GT(LightOf("m ").total, LightOf(". ").total);
+}
+
+TEST_F(RealGlyphTest, InTheMusicGlyphsClampToTheirEdgeAndLookAsWithTheBorder) {
+    const char everything[] = "abcdefghijklm nopqrstuvwxyz 0123456789 #.()!?:=+-_\"'@,<>*\\/%";
+    std::vector<TextureId> glyphs = {BlankGlyphTexture, NumberSignGlyphTexture};
+    for (TextureId glyph : LetterGlyphTextures)
+        glyphs.push_back(glyph);
+    for (TextureId glyph : DigitGlyphTextures)
+        glyphs.push_back(glyph);
+    for (TextureId glyph : MarkGlyphTextures)
+        glyphs.push_back(glyph);
+    auto setWraps = [&](GLint wrap) {
+        for (TextureId glyph : glyphs) {
+            glBindTexture(GL_TEXTURE_2D, glyph);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+    };
+    auto drawAll = [&] {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        // Three lines across the screen, near enough that a texel covers
+        // several pixels and a stray edge would show.
+        for (int line = 0; line < 3; ++line)
+            DrawTextLine(everything + 21 * line, -10.0f, 3.0f - 3.0f * line, -4.0f);
+        return ReadTestFrame();
+    };
+    // Drawn in the music (which stores each glyph plain), every glyph ends
+    // clamped to its edge.
+    setWraps(GL_CLAMP);
+    drawAll();
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        glBindTexture(GL_TEXTURE_2D, glyphs[i]);
+        GLint s = 0, t = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &s);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &t);
+        EXPECT_EQ(s, GL_CLAMP_TO_EDGE) << "glyph " << i;
+        EXPECT_EQ(t, GL_CLAMP_TO_EDGE) << "glyph " << i;
+    }
+
+    // The same plain glyphs with the border (as the console draws them):
+    // the tiles look the same.
+    setWraps(GL_CLAMP);
+    StoreGlyphsPlain = false;
+    const TestFrame bordered = drawAll();
+    StoreGlyphsPlain = true;
+    const TestFrame edged = drawAll();
+    int worst = 0, differing = 0, lit = 0;
+    for (int y = 0; y < TestFrameHeight; ++y) {
+        for (int x = 0; x < TestFrameWidth; ++x) {
+            const uint32_t a = TestFramePixel(bordered, x, y), b = TestFramePixel(edged, x, y);
+            lit += (a & 0xFFFFFF) != 0;
+            for (int shift : {0, 8, 16}) {
+                const int d = std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                       static_cast<int>((b >> shift) & 0xFF));
+                worst = std::max(worst, d);
+                differing += d > 2;
+            }
+        }
+    }
+    EXPECT_GT(lit, 20000) << "the lines are drawn";
+    EXPECT_LE(worst, 8);
+    EXPECT_LT(differing, 200) << "channels more than two levels apart; worst " << worst;
 }
 
 } // namespace
