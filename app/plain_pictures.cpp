@@ -18,17 +18,13 @@ constexpr long TexelsPerFrame = 512L * 512;
 // order 0, the globe's pictures in order 7, the smoke and the aerial views in
 // order 9, the tunnel in order 12.
 std::vector<TextureId> PicturesInShowOrder() {
-    std::vector<TextureId> pictures = {StarfieldTexture, BlankGlyphTexture};
-    for (TextureId glyph : LetterGlyphTextures)
-        pictures.push_back(glyph);
-    for (TextureId glyph : DigitGlyphTextures)
-        pictures.push_back(glyph);
-    for (TextureId glyph : MarkGlyphTextures)
-        pictures.push_back(glyph);
+    std::vector<TextureId> pictures = {StarfieldTexture};
+    const std::vector<TextureId> glyphs = GlyphTextures();
+    pictures.insert(pictures.end(), glyphs.begin(), glyphs.end());
     pictures.insert(pictures.end(),
-                    {NumberSignGlyphTexture, GlowBallTexture, EarthMapTexture, SmokeTexture,
-                     AerialRegionTexture, AerialDistrictTexture, AerialStreetsTexture,
-                     RoadEdgeTexture, WallLightTexture, RoadTexture, GlowTexture});
+                    {GlowBallTexture, EarthMapTexture, SmokeTexture, AerialRegionTexture,
+                     AerialDistrictTexture, AerialStreetsTexture, RoadEdgeTexture, WallLightTexture,
+                     RoadTexture, GlowTexture});
     return pictures;
 }
 

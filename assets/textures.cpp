@@ -310,6 +310,15 @@ void CreateSceneTextures() {
     }
 }
 
+std::vector<TextureId> GlyphTextures() {
+    std::vector<TextureId> glyphs = {BlankGlyphTexture};
+    glyphs.insert(glyphs.end(), std::begin(LetterGlyphTextures), std::end(LetterGlyphTextures));
+    glyphs.insert(glyphs.end(), std::begin(DigitGlyphTextures), std::end(DigitGlyphTextures));
+    glyphs.insert(glyphs.end(), std::begin(MarkGlyphTextures), std::end(MarkGlyphTextures));
+    glyphs.push_back(NumberSignGlyphTexture);
+    return glyphs;
+}
+
 void LoadGlyphTextures() {
     MakeTextureGroup(GlyphTextureTable, std::size(GlyphTextureTable));
 }

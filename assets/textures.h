@@ -3,6 +3,8 @@
 // a picture that does not decode leaves behind: binding 0 draws plain colour.
 #pragma once
 
+#include <vector>
+
 using TextureId = unsigned int; // an OpenGL texture name, 32 bits
 static_assert(sizeof(TextureId) == 4);
 
@@ -42,6 +44,10 @@ extern TextureId DigitGlyphTextures[10];  // 0..9
 extern TextureId MarkGlyphTextures[20];
 extern TextureId NumberSignGlyphTexture;
 extern TextureId GlowTexture;
+
+// Every glyph of the font, as the names stand now: the blank, the letters,
+// the digits, the marks and the number sign.
+std::vector<TextureId> GlyphTextures();
 
 // Decodes one embedded JPEG picture and uploads it as a mipmapped texture,
 // flipped so that texture coordinate t = 1 is the picture's top row, scaled to

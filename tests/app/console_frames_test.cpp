@@ -116,16 +116,11 @@ TEST_F(ConsoleFramesTest, ThePicturesTheScenesSamplePlainArePlainWhenTheMusicSta
     EXPECT_EQ(HandOverFrame, 1123) << "the console's own course is unchanged";
     EXPECT_EQ(PicturesLeftToStorePlain(), 0);
     std::vector<TextureId> pictures = {
-        StarfieldTexture,      GlowBallTexture,       EarthMapTexture,      SmokeTexture,
-        AerialRegionTexture,   AerialDistrictTexture, AerialStreetsTexture, RoadEdgeTexture,
-        WallLightTexture,      RoadTexture,           GlowTexture,          BlankGlyphTexture,
-        NumberSignGlyphTexture};
-    for (TextureId glyph : LetterGlyphTextures)
-        pictures.push_back(glyph);
-    for (TextureId glyph : DigitGlyphTextures)
-        pictures.push_back(glyph);
-    for (TextureId glyph : MarkGlyphTextures)
-        pictures.push_back(glyph);
+        StarfieldTexture,    GlowBallTexture,       EarthMapTexture,      SmokeTexture,
+        AerialRegionTexture, AerialDistrictTexture, AerialStreetsTexture, RoadEdgeTexture,
+        WallLightTexture,    RoadTexture,           GlowTexture};
+    const std::vector<TextureId> glyphs = GlyphTextures();
+    pictures.insert(pictures.end(), glyphs.begin(), glyphs.end());
     for (TextureId picture : pictures) {
         ASSERT_NE(picture, 0u);
         glBindTexture(GL_TEXTURE_2D, picture);

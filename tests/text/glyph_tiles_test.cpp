@@ -405,13 +405,7 @@ TEST_F(RealGlyphTest, GlyphsStandUprightAndTheBlankShowsNothing) {
 
 TEST_F(RealGlyphTest, InTheMusicGlyphsClampToTheirEdgeAndLookAsWithTheBorder) {
     const char everything[] = "abcdefghijklm nopqrstuvwxyz 0123456789 #.()!?:=+-_\"'@,<>*\\/%";
-    std::vector<TextureId> glyphs = {BlankGlyphTexture, NumberSignGlyphTexture};
-    for (TextureId glyph : LetterGlyphTextures)
-        glyphs.push_back(glyph);
-    for (TextureId glyph : DigitGlyphTextures)
-        glyphs.push_back(glyph);
-    for (TextureId glyph : MarkGlyphTextures)
-        glyphs.push_back(glyph);
+    const std::vector<TextureId> glyphs = GlyphTextures();
     auto setWraps = [&](GLint wrap) {
         for (TextureId glyph : glyphs) {
             glBindTexture(GL_TEXTURE_2D, glyph);
