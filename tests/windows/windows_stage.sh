@@ -39,6 +39,53 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# What ctest logged of one test's run (it logs the output of failed tests).
+test_output() { # LOG NAME
+    awk -v name="$2" '
+        /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { on = index($0, ": " name " ") > 0; next }
+        /^ *Start +[0-9]+: / || /^[0-9]+% tests passed/ { on = 0 }
+        on' "$1"
+}
+
+# run_wine_ctest LOG WHAT BUILD_DIR [ctest args...]: runs the tests and passes
+# or fails WHAT. A test that failed with its own verdict fails at once. Under
+# a loaded machine a Wine process now and then ends badly after, or before,
+# its test has run (a test that printed its PASSED and then never exited has
+# been seen): such a test runs once more, alone, and the log says so.
+run_wine_ctest() {
+    local log=$1 what=$2 dir=$3
+    shift 3
+    if ctest --test-dir "$dir" --output-on-failure "$@" >"$log" 2>&1; then
+        pass "$what: $(grep -o '[0-9]*% tests passed.*' "$log" | head -1)"
+        return
+    fi
+    local failed name again ok=1
+    failed=$(sed -n '/The following tests FAILED:/,$s/^[[:space:]]*[0-9]* - \(.*\) ([A-Za-z ]*)$/\1/p' "$log")
+    if [ -z "$failed" ]; then
+        tail -n 30 "$log"
+        fail "$what"
+        return
+    fi
+    for name in $failed; do
+        echo "-- $name failed; as it ran:"
+        test_output "$log" "$name" | tail -n 40
+        if test_output "$log" "$name" | grep -q '^\[  FAILED  \]'; then
+            ok=0
+            continue
+        fi
+        again=$log.again
+        if ctest --test-dir "$dir" --output-on-failure --timeout 120 \
+            -R "^$(printf '%s' "$name" | sed 's/[]\\.*^$+?(){}|[]/\\&/g')\$" >"$again" 2>&1 &&
+            grep -q '100% tests passed' "$again"; then
+            echo "note: $name failed without a failed check of its own (its Wine process ended badly) and passed when run again"
+        else
+            tail -n 30 "$again"
+            ok=0
+        fi
+    done
+    [ "$ok" = 1 ] && pass "$what: every test passed, some on a second run (above)" || fail "$what"
+}
+
 echo "-- unit tests under Wine, no sound server"
 unset PULSE_SERVER
 for arch in x86_64 i686; do
@@ -46,9 +93,7 @@ for arch in x86_64 i686; do
         echo "note: no wine32 here: the 32-bit tests are built but not run"
         continue
     fi
-    ctest --test-dir "$ROOT/build-windows/$arch" --output-on-failure -j 8 --timeout 120 \
-        >"$OUT/ctest-$arch.log" 2>&1 && pass "$arch unit tests: $(grep -o '[0-9]*% tests passed.*' "$OUT/ctest-$arch.log" | head -1)" ||
-        { tail -n 30 "$OUT/ctest-$arch.log"; fail "$arch unit tests"; }
+    run_wine_ctest "$OUT/ctest-$arch.log" "$arch unit tests" "$ROOT/build-windows/$arch" -j 8 --timeout 120
 done
 
 echo "-- xmdeck.exe writes its WAV over an older one and never over its module"
@@ -246,9 +291,8 @@ if command -v pulseaudio >/dev/null && command -v parec >/dev/null; then
     for i in $(seq 1 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
     pactl set-default-sink alefest >/dev/null 2>&1
     if pactl info >/dev/null 2>&1; then
-        ctest --test-dir "$ROOT/build-windows/x86_64" -R '^Win32' --output-on-failure --timeout 60 \
-            >"$OUT/ctest-sound.log" 2>&1 && pass "Win32 backend tests on the real waveOut device" ||
-            { tail -n 30 "$OUT/ctest-sound.log"; fail "Win32 backend tests with a sound server"; }
+        run_wine_ctest "$OUT/ctest-sound.log" "Win32 backend tests on the real waveOut device" \
+            "$ROOT/build-windows/x86_64" -R '^Win32' --timeout 60
         capture=$OUT/capture.raw
     else
         echo "note: the PulseAudio server did not start: the whole show plays silently"
