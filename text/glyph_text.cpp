@@ -28,16 +28,35 @@ const TextureId* FindGlyphTexture(char character) {
 
 } // namespace
 
+bool BlankTilesAddNothing() {
+    // In feedback or selection the tiles themselves are what is asked for.
+    GLint renderMode = 0;
+    glGetIntegerv(GL_RENDER_MODE, &renderMode);
+    if (renderMode != GL_RENDER) return false;
+    if (!glIsEnabled(GL_BLEND) || !glIsEnabled(GL_TEXTURE_2D)) return false;
+    if (glIsEnabled(GL_DEPTH_TEST) || glIsEnabled(GL_STENCIL_TEST) || glIsEnabled(GL_FOG))
+        return false;
+    GLint destination = 0;
+    GLint mode = 0;
+    glGetIntegerv(GL_BLEND_DST, &destination);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+    return destination == GL_ONE && (mode == GL_MODULATE || mode == GL_REPLACE);
+}
+
 float TextLineColour[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 bool StoreGlyphsPlain = false;
 
-void DrawGlyphTile(char character, float x, float y, float z) {
+void BindGlyph(char character) {
     if (const TextureId* glyph = FindGlyphTexture(character)) {
         if (StoreGlyphsPlain) StoreTexturePlainOnce(*glyph);
         glBindTexture(GL_TEXTURE_2D, *glyph);
         // The glyphs' edges are black, so their border never showed.
         if (StoreGlyphsPlain) ClampBoundTextureToEdgeWherePlain();
     }
+}
+
+void DrawGlyphTile(char character, float x, float y, float z) {
+    BindGlyph(character);
     glTranslated(x, y, z);
     glRotatef(180.0f, 0.0f, 1.0f, 0.0f);
     DrawFacingQuad();
@@ -63,11 +82,17 @@ void DrawTextLine(const char* text, float column, float row, float depth) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glEnable(GL_BLEND);
     glPushMatrix();
+    const bool skipBlanks = BlankTilesAddNothing();
     for (int i = 0;; ++i) {
-        glLoadIdentity();
-        // Set again for every character.
-        glColor4f(TextLineColour[0], TextLineColour[1], TextLineColour[2], TextLineColour[3]);
-        DrawGlyphTile(text[i], GlyphColumnX(i, column), GlyphRowY(row), GlyphDepthZ(depth));
+        if (skipBlanks && (text[i] == ' ' || text[i] == 0)) {
+            // Bound all the same: a character without a glyph shows it.
+            BindGlyph(text[i]);
+        } else {
+            glLoadIdentity();
+            // Set again for every character.
+            glColor4f(TextLineColour[0], TextLineColour[1], TextLineColour[2], TextLineColour[3]);
+            DrawGlyphTile(text[i], GlyphColumnX(i, column), GlyphRowY(row), GlyphDepthZ(depth));
+        }
         if (text[i] == 0) break;
     }
     glPopMatrix();

@@ -9,6 +9,10 @@
 extern float TextLineColour[4];
 extern bool StoreGlyphsPlain;
 
+// Binds the character's glyph (stored plain first while StoreGlyphsPlain is
+// set); a character without one keeps the texture that is bound.
+void BindGlyph(char character);
+
 // Binds the character's glyph (characters without one keep the texture that is
 // bound; the glyph is stored plain first while StoreGlyphsPlain is set),
 // translates the current matrix by (x, y, z), turns it half round the y axis
@@ -16,9 +20,20 @@ extern bool StoreGlyphsPlain;
 // (x, y, z). The matrix is left translated and turned; sets no colour.
 void DrawGlyphTile(char character, float x, float y, float z);
 
+// Whether a blank tile drawn now would leave the frame as it is, so that it
+// may be left out. Its texels are black: under blending that keeps the frame
+// at full weight, through a texture that modulates or replaces the colour, it
+// adds nothing to any pixel's colour. Nothing else of it may reach the frame:
+// no depth test (it would write its depth), no stencil test, no fog (it would
+// tint the tile towards the fog's colour), and no feedback or selection, which
+// report the tiles themselves. Only the frame's alpha, which nothing reads,
+// would have changed.
+bool BlankTilesAddNothing();
+
 // Prints a whole zero-terminated line on the console grid, the terminating
-// zero included (it shows the blank tile), in TextLineColour. Leaves blending
-// off and depth writes on for whoever draws next.
+// zero included (it shows the blank tile, left out with the line's blanks
+// where BlankTilesAddNothing), in TextLineColour. Leaves blending off and
+// depth writes on for whoever draws next.
 void DrawTextLine(const char* text, float column, float row, float depth);
 
 // Where character i of a line at (column, row, depth) goes: the grid shared by

@@ -34,13 +34,19 @@ void DrawScroller() {
 
     glPushAttrib(AllGL11AttribBits);
     glPushMatrix();
+    // A third of the message is blanks, which show nothing here.
+    const bool skipBlanks = BlankTilesAddNothing();
     for (ScrollerSlot& slot : ScrollerSlots) {
-        glLoadIdentity();
         // The glide steps once per slot, so the line arrives 0.1 per call and
         // the later slots of a call stand a hair nearer than the first.
         if (ScrollerDepth > 0) ScrollerDepth = static_cast<float>(ScrollerDepth - 0.005);
-        DrawGlyphTile(slot.character, static_cast<float>(slot.x / 2.0 * 3.5), -6.25f,
-                      static_cast<float>((-2.0 - ScrollerDepth) * 3.5));
+        if (skipBlanks && slot.character == ' ') {
+            BindGlyph(' '); // bound all the same: a character without a glyph shows it
+        } else {
+            glLoadIdentity();
+            DrawGlyphTile(slot.character, static_cast<float>(slot.x / 2.0 * 3.5), -6.25f,
+                          static_cast<float>((-2.0 - ScrollerDepth) * 3.5));
+        }
         slot.x = static_cast<float>(slot.x - 0.035);
         // Past the left edge: back in at the right, outside the screen, with
         // the next character; the cursor wraps before it is read, never after.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/textures.h"
@@ -15,6 +16,7 @@
 #include "tests/support/gl_test_context.h"
 #include "tests/text/tile_feedback.h"
 #include "text/glyph_text.h"
+#include "text/scroller.h"
 #include "text/typed_text.h"
 
 namespace {
@@ -403,6 +405,55 @@ TEST_F(RealGlyphTest, GlyphsStandUprightAndTheBlankShowsNothing) {
     EXPECT_GT(LightOf("m ").total, LightOf(". ").total);
 }
 
+// Lines and the scroller drawn over a coloured frame with their blanks left
+// out, and again with a stencil test that passes everything (which keeps the
+// blanks in): the frames are the same to the bit. Characters without a glyph
+// after a blank show the blank's picture either way.
+TEST_F(RealGlyphTest, LeavingTheBlanksOutLeavesTheFrameAsDrawingThemDoes) {
+    auto draw = [](bool keepBlanks, bool plain) {
+        StoreGlyphsPlain = plain;
+        glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_DEPTH_TEST);
+        glStencilFunc(GL_ALWAYS, 0, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        if (keepBlanks) glEnable(GL_STENCIL_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        const bool leftOut = BlankTilesAddNothing();
+        glBindTexture(GL_TEXTURE_2D, 0);
+        DrawTextLine("  a b  c ", -10.0f, 3.0f, -4.0f);
+        DrawTextLine("x Q  yz:  W", -10.0f, 0.0f, -4.0f);
+        // The scroller from the same slots every time, a few of them blank.
+        ResetScroller();
+        ScrollerDepth = 0.0f;
+        const char slots[] = "ab cd  e  fg h ij  k";
+        for (int i = 0; i < ScrollerSlotCount; ++i) ScrollerSlots[i].character = slots[i];
+        DrawScroller();
+        glDisable(GL_STENCIL_TEST);
+        ResetScroller();
+        return std::make_pair(leftOut, ReadTestFrame());
+    };
+    for (bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "glyphs stored plain" : "glyphs as loaded");
+        const auto [leftOut, without] = draw(false, plain);
+        const auto [keptIn, with] = draw(true, plain);
+        EXPECT_TRUE(leftOut);
+        EXPECT_FALSE(keptIn);
+        int differing = 0, lit = 0;
+        for (int y = 0; y < TestFrameHeight; ++y)
+            for (int x = 0; x < TestFrameWidth; ++x) {
+                const uint32_t a = TestFramePixel(without, x, y) & 0xFFFFFF;
+                differing += a != (TestFramePixel(with, x, y) & 0xFFFFFF);
+                lit += ((a >> 8) & 0xFF) > 0x60;
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(lit, 20000) << "the lines and the scroller are drawn";
+    }
+    StoreGlyphsPlain = true;
+    glDisable(GL_BLEND);
+}
+
 TEST_F(RealGlyphTest, InTheMusicGlyphsClampToTheirEdgeAndLookAsWithTheBorder) {
     const char everything[] = "abcdefghijklm nopqrstuvwxyz 0123456789 #.()!?:=+-_\"'@,<>*\\/%";
     const std::vector<TextureId> glyphs = GlyphTextures();
@@ -460,6 +511,61 @@ TEST_F(RealGlyphTest, InTheMusicGlyphsClampToTheirEdgeAndLookAsWithTheBorder) {
     EXPECT_GT(lit, 20000) << "the lines are drawn";
     EXPECT_LE(worst, 8);
     EXPECT_LT(differing, 200) << "channels more than two levels apart; worst " << worst;
+}
+
+// Blank tiles are left out only where they would not have shown: the state
+// the lines and the scroller are drawn in decides.
+TEST_F(TextTest, BlankTilesAreLeftOutOnlyWhereTheyAddNothing) {
+    auto additive = [] {
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_FOG);
+    };
+    struct Case {
+        const char* name;
+        void (*change)();
+        bool leftOut;
+    } cases[] = {
+        {"additive, modulated", [] {}, true},
+        {"texture replacing the colour", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE); }, true},
+        {"frame scaled by the source too", [] { glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }, false},
+        {"blending off", [] { glDisable(GL_BLEND); }, false},
+        {"texturing off", [] { glDisable(GL_TEXTURE_2D); }, false},
+        {"texture added to the colour", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD); }, false},
+        {"texture as a decal", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); }, false},
+        {"depth test", [] { glEnable(GL_DEPTH_TEST); }, false},
+        {"stencil test", [] { glEnable(GL_STENCIL_TEST); }, false},
+        {"fog", [] { glEnable(GL_FOG); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        additive();
+        c.change();
+        EXPECT_EQ(BlankTilesAddNothing(), c.leftOut);
+    }
+    // In feedback the tiles are what is asked for: all of them come.
+    additive();
+    bool whole = false;
+    bool leftOut = true;
+    auto tiles = CaptureTiles(
+        [&] {
+            leftOut = BlankTilesAddNothing();
+            DrawTextLine("a b  c", -48.0f, 0.0f, -20.0f);
+        },
+        &whole);
+    EXPECT_FALSE(leftOut);
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(tiles.size(), 7u);
+    additive();
+    glBindTexture(GL_TEXTURE_2D, 999);
+    DrawTextLine("a b  c", -48.0f, 0.0f, -20.0f);
+    EXPECT_EQ(BoundTexture(), 999u) << "the binding comes back after the line";
+    glDisable(GL_BLEND);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
 } // namespace
