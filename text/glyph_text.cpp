@@ -34,8 +34,13 @@ bool BlankTilesAddNothing() {
     glGetIntegerv(GL_RENDER_MODE, &renderMode);
     if (renderMode != GL_RENDER) return false;
     if (!glIsEnabled(GL_BLEND) || !glIsEnabled(GL_TEXTURE_2D)) return false;
-    if (glIsEnabled(GL_DEPTH_TEST) || glIsEnabled(GL_STENCIL_TEST) || glIsEnabled(GL_FOG))
-        return false;
+    if (glIsEnabled(GL_DEPTH_TEST) || glIsEnabled(GL_STENCIL_TEST)) return false;
+    if (glIsEnabled(GL_FOG)) {
+        // Fog into black keeps a black tile black.
+        GLfloat fog[4] = {1, 1, 1, 1};
+        glGetFloatv(GL_FOG_COLOR, fog);
+        if (fog[0] != 0 || fog[1] != 0 || fog[2] != 0) return false;
+    }
     GLint destination = 0;
     GLint mode = 0;
     glGetIntegerv(GL_BLEND_DST, &destination);

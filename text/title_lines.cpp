@@ -48,7 +48,13 @@ void DrawSpacedTitle(const char* text, float speed, int fog) {
     glEnable(GL_BLEND);
     const int length = static_cast<int>(std::strlen(text));
     const int half = length / 2;
+    // Every other tile of a spaced title is a blank, which shows nothing here.
+    const bool skipBlanks = BlankTilesAddNothing();
     for (int i = 0; i <= length; ++i) {
+        if (skipBlanks && (text[i] == ' ' || text[i] == 0)) {
+            BindGlyph(text[i]); // bound all the same: a character without a glyph shows it
+            continue;
+        }
         glPushMatrix();
         DrawGlyphTile(text[i], static_cast<float>(i - half), 0.0f, 3 * TitleDepth);
         glPopMatrix();
@@ -73,7 +79,15 @@ void DrawWobblyWord(const char* text, float depth, float, float xOffset, float y
     TitleDepth = -3.0f;
     const int length = static_cast<int>(std::strlen(text));
     const int half = length / 2;
+    const bool skipBlanks = BlankTilesAddNothing();
     for (int i = 0; i <= length; ++i) {
+        if (skipBlanks && (text[i] == ' ' || text[i] == 0)) {
+            // The blank's tilt is taken all the same, so every later number
+            // of the show stays where it was. Nothing is bound: each letter's
+            // binding is undone after it anyway.
+            NextRandom();
+            continue;
+        }
         glLoadIdentity();
         glPushAttrib(AllGL11AttribBits);
         glPushMatrix();

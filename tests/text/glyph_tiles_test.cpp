@@ -16,7 +16,9 @@
 #include "tests/support/gl_test_context.h"
 #include "tests/text/tile_feedback.h"
 #include "text/glyph_text.h"
+#include "platform/random.h"
 #include "text/scroller.h"
+#include "text/title_lines.h"
 #include "text/typed_text.h"
 
 namespace {
@@ -405,11 +407,17 @@ TEST_F(RealGlyphTest, GlyphsStandUprightAndTheBlankShowsNothing) {
     EXPECT_GT(LightOf("m ").total, LightOf(". ").total);
 }
 
-// Lines and the scroller drawn over a coloured frame with their blanks left
-// out, and again with a stencil test that passes everything (which keeps the
-// blanks in): the frames are the same to the bit. Characters without a glyph
-// after a blank show the blank's picture either way.
+// Lines, the scroller, a spaced title in black fog and a wobbly word drawn
+// over a coloured frame with their blanks left out, and again with a stencil
+// test that passes everything (which keeps the blanks in): the frames are the
+// same to the bit, and so are the random numbers taken. Characters without a
+// glyph after a blank show the blank's picture either way.
 TEST_F(RealGlyphTest, LeavingTheBlanksOutLeavesTheFrameAsDrawingThemDoes) {
+    struct Drawn {
+        bool leftOut;
+        TestFrame frame;
+        int nextRandom;
+    };
     auto draw = [](bool keepBlanks, bool plain) {
         StoreGlyphsPlain = plain;
         glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
@@ -428,27 +436,40 @@ TEST_F(RealGlyphTest, LeavingTheBlanksOutLeavesTheFrameAsDrawingThemDoes) {
         ResetScroller();
         ScrollerDepth = 0.0f;
         const char slots[] = "ab cd  e  fg h ij  k";
-        for (int i = 0; i < ScrollerSlotCount; ++i) ScrollerSlots[i].character = slots[i];
+        for (int i = 0; i < ScrollerSlotCount; ++i)
+            ScrollerSlots[i].character = slots[i];
         DrawScroller();
+        // A new title starts close by, in thick black fog.
+        std::memset(TitleTextMemo, 0, sizeof TitleTextMemo);
+        const GLfloat black[4] = {0, 0, 0, 1};
+        glFogfv(GL_FOG_COLOR, black);
+        glFogi(GL_FOG_MODE, GL_EXP);
+        DrawSpacedTitle(" a b  Q ", 5.0f, 1);
+        SeedRandom(7);
+        DrawWobblyWord("wa a ", 0, 0, -0.5f, 0.8f);
         glDisable(GL_STENCIL_TEST);
         ResetScroller();
-        return std::make_pair(leftOut, ReadTestFrame());
+        return Drawn{leftOut, ReadTestFrame(), NextRandom()};
     };
     for (bool plain : {false, true}) {
         SCOPED_TRACE(plain ? "glyphs stored plain" : "glyphs as loaded");
-        const auto [leftOut, without] = draw(false, plain);
-        const auto [keptIn, with] = draw(true, plain);
-        EXPECT_TRUE(leftOut);
-        EXPECT_FALSE(keptIn);
+        const Drawn without = draw(false, plain);
+        const Drawn with = draw(true, plain);
+        EXPECT_TRUE(without.leftOut);
+        EXPECT_FALSE(with.leftOut);
+        EXPECT_EQ(without.nextRandom, with.nextRandom);
         int differing = 0, lit = 0;
+        const uint32_t background = TestFramePixel(with.frame, 0, 0) & 0xFFFFFF;
         for (int y = 0; y < TestFrameHeight; ++y)
             for (int x = 0; x < TestFrameWidth; ++x) {
-                const uint32_t a = TestFramePixel(without, x, y) & 0xFFFFFF;
-                differing += a != (TestFramePixel(with, x, y) & 0xFFFFFF);
-                lit += ((a >> 8) & 0xFF) > 0x60;
+                const uint32_t a = TestFramePixel(without.frame, x, y) & 0xFFFFFF;
+                differing += a != (TestFramePixel(with.frame, x, y) & 0xFFFFFF);
+                lit += a != background;
             }
         EXPECT_EQ(differing, 0);
-        EXPECT_GT(lit, 20000) << "the lines and the scroller are drawn";
+        // The lines and the scroller light about 23,000 pixels, the title
+        // 4,500 and the word 11,700.
+        EXPECT_GT(lit, 36000) << "the lines, the scroller, the title and the word are drawn";
     }
     StoreGlyphsPlain = true;
     glDisable(GL_BLEND);
@@ -524,6 +545,8 @@ TEST_F(TextTest, BlankTilesAreLeftOutOnlyWhereTheyAddNothing) {
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_STENCIL_TEST);
         glDisable(GL_FOG);
+        const GLfloat black[4] = {0, 0, 0, 1};
+        glFogfv(GL_FOG_COLOR, black);
     };
     struct Case {
         const char* name;
@@ -531,15 +554,26 @@ TEST_F(TextTest, BlankTilesAreLeftOutOnlyWhereTheyAddNothing) {
         bool leftOut;
     } cases[] = {
         {"additive, modulated", [] {}, true},
-        {"texture replacing the colour", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE); }, true},
-        {"frame scaled by the source too", [] { glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }, false},
+        {"texture replacing the colour",
+         [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE); }, true},
+        {"frame scaled by the source too", [] { glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); },
+         false},
         {"blending off", [] { glDisable(GL_BLEND); }, false},
         {"texturing off", [] { glDisable(GL_TEXTURE_2D); }, false},
-        {"texture added to the colour", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD); }, false},
-        {"texture as a decal", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); }, false},
+        {"texture added to the colour",
+         [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD); }, false},
+        {"texture as a decal", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); },
+         false},
         {"depth test", [] { glEnable(GL_DEPTH_TEST); }, false},
         {"stencil test", [] { glEnable(GL_STENCIL_TEST); }, false},
-        {"fog", [] { glEnable(GL_FOG); }, false},
+        {"fog into black", [] { glEnable(GL_FOG); }, true},
+        {"fog into a dark grey",
+         [] {
+             const GLfloat grey[4] = {0, 0.01f, 0, 1};
+             glEnable(GL_FOG);
+             glFogfv(GL_FOG_COLOR, grey);
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
