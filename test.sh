@@ -85,6 +85,7 @@ gles2_left_out=(
     SphereSwarmTest.EachSphereIsTheSmallGlobeOfItsPointTurnedAboutTheOrigin
     StartupRenderState.IsWhatEveryFrameStartsFrom
     TextTest.GlyphTileFacesTheViewerUprightOneUnitInFront
+    TextTest.InFeedbackEveryBlankTileComes
     TextTest.TextLineDrawsOneTileMoreThanItsLength
     TextTest.TextLineIsDrawnInTheColourHandedIn
     TextTest.TextLineSitsOnTheConsoleGrid

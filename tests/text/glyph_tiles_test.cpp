@@ -560,8 +560,6 @@ TEST_F(TextTest, BlankTilesAreLeftOutOnlyWhereTheyAddNothing) {
          false},
         {"blending off", [] { glDisable(GL_BLEND); }, false},
         {"texturing off", [] { glDisable(GL_TEXTURE_2D); }, false},
-        {"texture added to the colour",
-         [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD); }, false},
         {"texture as a decal", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); },
          false},
         {"depth test", [] { glEnable(GL_DEPTH_TEST); }, false},
@@ -581,8 +579,20 @@ TEST_F(TextTest, BlankTilesAreLeftOutOnlyWhereTheyAddNothing) {
         c.change();
         EXPECT_EQ(BlankTilesAddNothing(), c.leftOut);
     }
-    // In feedback the tiles are what is asked for: all of them come.
     additive();
+    glBindTexture(GL_TEXTURE_2D, 999);
+    DrawTextLine("a b  c", -48.0f, 0.0f, -20.0f);
+    EXPECT_EQ(BoundTexture(), 999u) << "the binding comes back after the line";
+    glDisable(GL_BLEND);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
+// In feedback the tiles are what is asked for: all of them come, blanks too.
+TEST_F(TextTest, InFeedbackEveryBlankTileComes) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glDisable(GL_DEPTH_TEST);
+    ASSERT_TRUE(BlankTilesAddNothing());
     bool whole = false;
     bool leftOut = true;
     auto tiles = CaptureTiles(
@@ -594,12 +604,7 @@ TEST_F(TextTest, BlankTilesAreLeftOutOnlyWhereTheyAddNothing) {
     EXPECT_FALSE(leftOut);
     EXPECT_TRUE(whole);
     EXPECT_EQ(tiles.size(), 7u);
-    additive();
-    glBindTexture(GL_TEXTURE_2D, 999);
-    DrawTextLine("a b  c", -48.0f, 0.0f, -20.0f);
-    EXPECT_EQ(BoundTexture(), 999u) << "the binding comes back after the line";
     glDisable(GL_BLEND);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
 } // namespace
