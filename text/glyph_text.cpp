@@ -34,7 +34,13 @@ bool BlankTilesAddNothing() {
     glGetIntegerv(GL_RENDER_MODE, &renderMode);
     if (renderMode != GL_RENDER) return false;
     if (!glIsEnabled(GL_BLEND) || !glIsEnabled(GL_TEXTURE_2D)) return false;
-    if (glIsEnabled(GL_DEPTH_TEST) || glIsEnabled(GL_STENCIL_TEST)) return false;
+    if (glIsEnabled(GL_STENCIL_TEST)) return false;
+    if (glIsEnabled(GL_DEPTH_TEST)) {
+        // The test alone only keeps fragments out; writing depth would show.
+        GLboolean depthWrites = GL_TRUE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+        if (depthWrites) return false;
+    }
     if (glIsEnabled(GL_FOG)) {
         // Fog into black keeps a black tile black.
         GLfloat fog[4] = {1, 1, 1, 1};

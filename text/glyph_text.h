@@ -24,10 +24,10 @@ void DrawGlyphTile(char character, float x, float y, float z);
 // may be left out. Its texels are black: under blending that keeps the frame
 // at full weight, through a texture that modulates or replaces the colour, it
 // adds nothing to any pixel's colour. Nothing else of it may reach the frame:
-// no depth test (it would write its depth), no stencil test, no fog of a
-// colour (it would tint the tile towards it; black fog keeps it black), and
-// no feedback or selection, which report the tiles themselves. Only the frame's alpha, which
-// nothing reads, would have changed.
+// no depth writes (a depth test alone only keeps fragments out), no stencil
+// test, no fog of a colour (it would tint the tile towards it; black fog
+// keeps it black), and no feedback or selection, which report the tiles
+// themselves. Only the frame's alpha, which nothing reads, would change.
 bool BlankTilesAddNothing();
 
 // Prints a whole zero-terminated line on the console grid, the terminating

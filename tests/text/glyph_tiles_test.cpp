@@ -418,11 +418,18 @@ TEST_F(RealGlyphTest, LeavingTheBlanksOutLeavesTheFrameAsDrawingThemDoes) {
         TestFrame frame;
         int nextRandom;
     };
-    auto draw = [](bool keepBlanks, bool plain) {
+    auto draw = [](bool keepBlanks, bool plain, bool depthTest) {
         StoreGlyphsPlain = plain;
         glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // With the test on, the first line is drawn without depth writes and
+        // leaves them on for the rest, which then keep their blanks.
+        glDepthMask(GL_FALSE);
+        if (depthTest)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
         glStencilFunc(GL_ALWAYS, 0, 0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
         if (keepBlanks) glEnable(GL_STENCIL_TEST);
@@ -448,13 +455,16 @@ TEST_F(RealGlyphTest, LeavingTheBlanksOutLeavesTheFrameAsDrawingThemDoes) {
         SeedRandom(7);
         DrawWobblyWord("wa a ", 0, 0, -0.5f, 0.8f);
         glDisable(GL_STENCIL_TEST);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
         ResetScroller();
         return Drawn{leftOut, ReadTestFrame(), NextRandom()};
     };
-    for (bool plain : {false, true}) {
+    for (auto [plain, depthTest] : {std::pair{false, false}, {true, false}, {true, true}}) {
         SCOPED_TRACE(plain ? "glyphs stored plain" : "glyphs as loaded");
-        const Drawn without = draw(false, plain);
-        const Drawn with = draw(true, plain);
+        SCOPED_TRACE(depthTest ? "depth test on" : "depth test off");
+        const Drawn without = draw(false, plain, depthTest);
+        const Drawn with = draw(true, plain, depthTest);
         EXPECT_TRUE(without.leftOut);
         EXPECT_FALSE(with.leftOut);
         EXPECT_EQ(without.nextRandom, with.nextRandom);
@@ -545,6 +555,7 @@ TEST_F(TextTest, BlankTilesAreLeftOutOnlyWhereTheyAddNothing) {
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_STENCIL_TEST);
         glDisable(GL_FOG);
+        glDepthMask(GL_FALSE);
         const GLfloat black[4] = {0, 0, 0, 1};
         glFogfv(GL_FOG_COLOR, black);
     };
@@ -562,7 +573,14 @@ TEST_F(TextTest, BlankTilesAreLeftOutOnlyWhereTheyAddNothing) {
         {"texturing off", [] { glDisable(GL_TEXTURE_2D); }, false},
         {"texture as a decal", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); },
          false},
-        {"depth test", [] { glEnable(GL_DEPTH_TEST); }, false},
+        {"depth test without depth writes", [] { glEnable(GL_DEPTH_TEST); }, true},
+        {"depth test writing depth",
+         [] {
+             glEnable(GL_DEPTH_TEST);
+             glDepthMask(GL_TRUE);
+         },
+         false},
+        {"depth writes without the test", [] { glDepthMask(GL_TRUE); }, true},
         {"stencil test", [] { glEnable(GL_STENCIL_TEST); }, false},
         {"fog into black", [] { glEnable(GL_FOG); }, true},
         {"fog into a dark grey",
@@ -584,6 +602,8 @@ TEST_F(TextTest, BlankTilesAreLeftOutOnlyWhereTheyAddNothing) {
     DrawTextLine("a b  c", -48.0f, 0.0f, -20.0f);
     EXPECT_EQ(BoundTexture(), 999u) << "the binding comes back after the line";
     glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
