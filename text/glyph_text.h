@@ -13,11 +13,10 @@ extern bool StoreGlyphsPlain;
 // set); a character without one keeps the texture that is bound.
 void BindGlyph(char character);
 
-// Binds the character's glyph (characters without one keep the texture that is
-// bound; the glyph is stored plain first while StoreGlyphsPlain is set),
-// translates the current matrix by (x, y, z), turns it half round the y axis
-// and draws the square, which then faces the viewer one unit in front of
-// (x, y, z). The matrix is left translated and turned; sets no colour.
+// Binds the character's glyph as BindGlyph does, translates the current
+// matrix by (x, y, z), turns it half round the y axis and draws the square,
+// which then faces the viewer one unit in front of (x, y, z). The matrix is
+// left translated and turned; sets no colour.
 void DrawGlyphTile(char character, float x, float y, float z);
 
 // Whether a blank tile drawn now would leave the frame as it is, so that it
