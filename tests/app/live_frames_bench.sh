@@ -20,6 +20,7 @@
 # to build/live-frames/.
 set -u
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+. "$ROOT/tests/support/virtual-screen.sh"
 RUNS=${1:-1}
 WIDTH=${WIDTH:-1920}
 HEIGHT=${HEIGHT:-1080}
@@ -66,14 +67,7 @@ cleanup() {
     wait 2>/dev/null
 }
 trap cleanup EXIT
-exec 5<> <(:)
-Xvfb -displayfd 5 -screen 0 ${WIDTH}x${HEIGHT}x24 -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
-PIDS+=($!)
-read -r -t 20 number <&5 || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$number
-matchbox-window-manager -use_titlebar no >"$OUT/wm.log" 2>&1 &
-PIDS+=($!)
-sleep 1
+start_virtual_screen "$WIDTH" "$HEIGHT" "$OUT"
 
 pin=()
 [ -n "$CPUS" ] && pin=(taskset -c "$CPUS")
