@@ -85,6 +85,32 @@ async function waitFor(page, predicate, timeout, what, arg) {
   }
 }
 
+// Waits for the predicate while the show keeps drawing: the console moves on
+// by drawn frames, so a slow or loaded machine takes longer to reach the
+// music. Fails when no frame has come for 20 s, or after ten minutes.
+async function waitWhileDrawing(page, predicate, what) {
+  const start = Date.now();
+  let frames = -1;
+  let lastNewFrame = Date.now();
+  while (Date.now() - start < 600000) {
+    if (await page.evaluate(predicate)) {
+      check(true, `${what} (after ${((Date.now() - start) / 1000).toFixed(0)} s)`);
+      return true;
+    }
+    const shown = await page.evaluate(() => window.alefestShow.framesShown);
+    if (shown !== frames) {
+      frames = shown;
+      lastNewFrame = Date.now();
+    } else if (Date.now() - lastNewFrame > 20000) {
+      check(false, `${what} (no frame drawn for 20 s, at frame ${shown})`);
+      return false;
+    }
+    await new Promise((r) => setTimeout(r, 500));
+  }
+  check(false, `${what} (not within 600 s)`);
+  return false;
+}
+
 // How many pixels of a screenshot are the console's green (a bright green
 // channel over dim red and blue), counted by the page itself.
 async function greenPixels(page, png) {
@@ -151,7 +177,7 @@ async function interactive(browser, address, options) {
   // The music starts with the console's last step; from then on the song
   // position follows the audio clock.
   const position = () => page.evaluate(() => window.alefestShow._AlefestSongPosition());
-  if (await waitFor(page, () => window.alefestShow._AlefestSongPosition() > 0, 120000,
+  if (await waitWhileDrawing(page, () => window.alefestShow._AlefestSongPosition() > 0,
     "the music starts after the console")) {
     const audioRunning = await page.evaluate(() => window.alefestAudio &&
                                                    window.alefestAudio.state === "running");
