@@ -79,6 +79,7 @@ gles2_left_out=(
     SkyboxTest.CoversTheWholeViewOpaqueUnlitAndWithoutDepthTestWhateverIsOn
     SkyboxTest.EveryFaceShowsThePictureWithItsCornersOnTheCubes
     SkyboxTest.FarFaceStandsOneHundredAndSixtyUnitsAway
+    SkyboxTest.InFeedbackTheFacesComeAndNotAKeptSky
     SkyboxTest.RealStarfieldIsUnpackedToTheSameTexelsWithItsSettings
     SkyboxTest.StarfieldFirstMetInFeedbackIsStoredPlainOnTheFirstRenderedFrame
     SmokePuffTest.TwoRandomNumbersPerPuffSizeFirstThenTilt

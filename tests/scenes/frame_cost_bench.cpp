@@ -1,5 +1,5 @@
-// Where the time of a frame of orders 9 and 12 goes: each routine those
-// orders draw, alone, at the recorder's size (1024 x 768) on a real context,
+// Where the time of a frame goes, in orders 9 and 12 and the opening: each
+// routine those orders draw, alone, at the recorder's size (1024 x 768) on a real context,
 // in the states the show gives it, each timed from a cleared frame to the end
 // of glFinish. Not a test; run it by hand, on two cores of Mesa's software
 // renderer as the show's budget is set:
@@ -19,6 +19,7 @@
 #include "draw/plain_texture.h"
 #include "scenes/point_field.h"
 #include "scenes/rickshaw.h"
+#include "scenes/skybox.h"
 #include "platform/random.h"
 #include "scenes/smoke_puffs.h"
 #include "scenes/tunnel.h"
@@ -199,6 +200,72 @@ void ClearWithDepthWrites(benchmark::State& state) {
     glDepthMask(GL_FALSE);
 }
 
+// The opening's routines (orders 0 to 3): the sky (kept after its first
+// frame, as in the show), the dots and a title.
+void Skybox(benchmark::State& state) {
+    TimeFrames(state, [] { DrawSkybox(); });
+}
+void OpeningPoints(benchmark::State& state) {
+    TimeFrames(state, [] { DrawPointField(WindingSpiral); });
+}
+void OpeningTitle(benchmark::State& state) {
+    TimeFrames(state, [] { DrawSpacedTitle(" p r o u d l y  p r e s e n t s ", 0.04f, 1); });
+}
+void OpeningFrame(benchmark::State& state) {
+    TimeFrames(state, [] {
+        DrawSkybox();
+        DrawPointField(WindingSpiral);
+        DrawSpacedTitle(" p r o u d l y  p r e s e n t s ", 0.04f, 1);
+    });
+}
+// A frame-sized picture drawn texel for pixel: the floor under any routine
+// that covers the whole screen.
+void FrameCopy(benchmark::State& state) {
+    if (!OpenShowContext()) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    GLuint copy = 0;
+    glGenTextures(1, &copy);
+    glBindTexture(GL_TEXTURE_2D, copy);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 0, 0, 1024, 768, 0);
+    TimeFrames(state, [copy] {
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, copy);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0);
+        glVertex2f(-1, -1);
+        glTexCoord2f(1, 0);
+        glVertex2f(1, -1);
+        glTexCoord2f(1, 1);
+        glVertex2f(1, 1);
+        glTexCoord2f(0, 1);
+        glVertex2f(-1, 1);
+        glEnd();
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopAttrib();
+    });
+    glDeleteTextures(1, &copy);
+}
+
 // The one-off work the console does ahead of the scenes: the largest
 // picture stored plain at once, and one part of it (the texels given) in the
 // frame that does it.
@@ -237,6 +304,11 @@ BENCHMARK(StorePlainLargest)
     ->Arg(256 * 256)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(Skybox)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(OpeningPoints)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(OpeningTitle)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(OpeningFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FrameCopy)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ClearOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ClearWithDepthWrites)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(GlobeScene)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 
 #include "assets/embedded.h"
 #include "assets/textures.h"
+#include "draw/plain_texture.h"
 #include "scenes/skybox.h"
 #include "tests/scenes/scene_test_support.h"
 #include "tests/support/gl_test_context.h"
@@ -458,6 +459,174 @@ TEST_F(SkyboxTest, StarfieldFirstMetInFeedbackIsStoredPlainOnTheFirstRenderedFra
     EXPECT_TRUE(compressed()) << "stored from a frame that was not rendered";
     DrawSkybox();
     EXPECT_FALSE(compressed()) << "not stored on the first rendered frame";
+}
+
+// What a frame of sky leaves behind that later drawing could see.
+struct SkyAfterState {
+    GLint bound, matrixMode, modelviewDepth, attribDepth, env;
+    GLfloat colour[4], coords[4], projection[16];
+    GLboolean blend, depthTest, texturing, fog, lighting;
+    bool operator==(const SkyAfterState& o) const {
+        return bound == o.bound && matrixMode == o.matrixMode &&
+               modelviewDepth == o.modelviewDepth && attribDepth == o.attribDepth && env == o.env &&
+               std::memcmp(colour, o.colour, sizeof colour) == 0 &&
+               std::memcmp(coords, o.coords, sizeof coords) == 0 &&
+               std::memcmp(projection, o.projection, sizeof projection) == 0 && blend == o.blend &&
+               depthTest == o.depthTest && texturing == o.texturing && fog == o.fog &&
+               lighting == o.lighting;
+    }
+};
+SkyAfterState ReadSkyAfterState() {
+    SkyAfterState s = {};
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.bound);
+    glGetIntegerv(GL_MATRIX_MODE, &s.matrixMode);
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &s.modelviewDepth);
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &s.attribDepth);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &s.env);
+    glGetFloatv(GL_CURRENT_COLOR, s.colour);
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, s.coords);
+    glGetFloatv(GL_PROJECTION_MATRIX, s.projection);
+    s.blend = glIsEnabled(GL_BLEND);
+    s.depthTest = glIsEnabled(GL_DEPTH_TEST);
+    s.texturing = glIsEnabled(GL_TEXTURE_2D);
+    s.fog = glIsEnabled(GL_FOG);
+    s.lighting = glIsEnabled(GL_LIGHTING);
+    return s;
+}
+
+// The frame the sky gives over a cleared, scribbled-on ground (a grey clear
+// and a red square): a kept sky must paint over it as the sky does.
+TestFrame DrawSkyOverGround() {
+    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(1, 0, 0, 1);
+    glRectf(-0.5f, -0.5f, 0.5f, 0.5f);
+    glPopAttrib();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glTexCoord2f(0.3f, 0.7f); // the sky's last corner must replace these
+    DrawSkybox();
+    return ReadTestFrame();
+}
+
+TEST_F(SkyboxTest, TheSkyKeptAfterItsFirstFrameIsTheSkyDrawnToThePixel) {
+    // The real picture with its own filtering, so that a copy taken or drawn
+    // back a texel off shows; each state drawn once afresh, then again from
+    // the kept sky, and then the sky is drawn in the next state, which must
+    // take a new copy rather than show the old one.
+    glDeleteTextures(1, &StarfieldTexture);
+    StarfieldTexture = CreateTextureFromMemory(StarfieldPicture, StarfieldPictureSize);
+    ASSERT_NE(StarfieldTexture, 0u);
+    struct State {
+        const char* name;
+        void (*set)();
+    };
+    const State states[] = {
+        {"start-up state", [] {}},
+        {"a wider view",
+         [] {
+             glMatrixMode(GL_PROJECTION);
+             glLoadIdentity();
+             gluPerspective(120.0, 1.3333333333333333, 1.0, 1000.0);
+             glMatrixMode(GL_MODELVIEW);
+         }},
+        {"grey fog",
+         [] {
+             const GLfloat grey[4] = {0.5f, 0.4f, 0.3f, 1.0f};
+             glFogfv(GL_FOG_COLOR, grey);
+             glFogf(GL_FOG_DENSITY, 0.004f);
+             glFogi(GL_FOG_MODE, GL_EXP);
+             glEnable(GL_FOG);
+         }},
+        {"denser fog", [] { glFogf(GL_FOG_DENSITY, 0.008f); }},
+        {"no fog, a smaller viewport",
+         [] {
+             glDisable(GL_FOG);
+             glViewport(100, 50, 600, 500);
+         }},
+        {"the full viewport, a shifted texture matrix",
+         [] {
+             glViewport(0, 0, TestFrameWidth, TestFrameHeight);
+             glMatrixMode(GL_TEXTURE);
+             glTranslatef(0.25f, 0.0f, 0.0f);
+             glMatrixMode(GL_MODELVIEW);
+         }},
+        {"the picture sampled nearest",
+         [] {
+             glMatrixMode(GL_TEXTURE);
+             glLoadIdentity();
+             glMatrixMode(GL_MODELVIEW);
+             glBindTexture(GL_TEXTURE_2D, StarfieldTexture);
+             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+         }},
+    };
+    auto freshSky = [] {
+        ForgetKeptSky();
+        return DrawSkyOverGround();
+    };
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        state.set();
+        // Drawn from the kept sky of the state before: the copy must not show.
+        const TestFrame carried = DrawSkyOverGround();
+        const SkyAfterState carriedState = ReadSkyAfterState();
+        const TestFrame drawn = freshSky();
+        const SkyAfterState drawnState = ReadSkyAfterState();
+        const TestFrame kept = DrawSkyOverGround();
+        EXPECT_TRUE(kept.rgba == drawn.rgba) << "the kept sky differs";
+        EXPECT_TRUE(carried.rgba == drawn.rgba) << "the sky of the state before showed";
+        EXPECT_TRUE(ReadSkyAfterState() == drawnState) << "the kept sky leaves another state";
+        EXPECT_TRUE(carriedState == drawnState);
+    }
+    glBindTexture(GL_TEXTURE_2D, StarfieldTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    EXPECT_EQ(glGetError(), GL_NO_ERROR);
+}
+
+TEST_F(SkyboxTest, TheSkyIsKeptOnlyWhereItPaysAndIsAlwaysTheSamePicture) {
+    // The corner picture's texels changed in place: a kept sky still shows
+    // the old ones, which proves it is drawn from the copy; letting it go,
+    // or a graphics card (no copies), draws afresh.
+    auto recolour = [](unsigned char red) {
+        glBindTexture(GL_TEXTURE_2D, StarfieldTexture);
+        const unsigned char texels[16] = {red, 0, 0, 255, red, 0, 0, 255,
+                                          red, 0, 0, 255, red, 0, 0, 255};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    };
+    auto middle = [] { return TestFramePixel(DrawSkyOverGround(), 512, 384) >> 24; };
+    recolour(100);
+    ForgetKeptSky();
+    EXPECT_EQ(middle(), 100u);
+    recolour(200);
+    EXPECT_EQ(middle(), 100u) << "not drawn from the kept sky";
+    ForgetKeptSky();
+    EXPECT_EQ(middle(), 200u);
+    recolour(50);
+    UsePlainCopies(false);
+    EXPECT_EQ(middle(), 50u) << "kept where copies do not pay";
+    UsePlainCopies(true);
+    ForgetKeptSky();
+}
+
+TEST_F(SkyboxTest, InFeedbackTheFacesComeAndNotAKeptSky) {
+    glBindTexture(GL_TEXTURE_2D, 0);
+    DrawSkybox(); // kept here
+    std::vector<GLfloat> feedback(1 << 12);
+    glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_3D, feedback.data());
+    glRenderMode(GL_FEEDBACK);
+    DrawSkybox();
+    const int values = glRenderMode(GL_RENDER);
+    // The faces in view come out as polygons of their own; the kept sky
+    // would be one polygon over the whole view.
+    int polygons = 0;
+    for (int i = 0; i < values;) {
+        if (feedback[i] != GL_POLYGON_TOKEN) break;
+        ++polygons;
+        i += 2 + 3 * static_cast<int>(feedback[i + 1]);
+    }
+    EXPECT_GE(polygons, 5);
+    ForgetKeptSky();
 }
 
 TEST_F(SkyboxTest, RealStarfieldPictureForReview) {
