@@ -29,6 +29,16 @@ void DrawGlyphTile(char character, float x, float y, float z);
 // themselves. Only the frame's alpha, which nothing reads, would change.
 bool BlankTilesAddNothing();
 
+// DrawGlyphTile for a caller that has found BlankTilesAddNothing: the
+// glyph's black adds nothing either, so on a software renderer (where the
+// plain copies are made) the tile is drawn through a scissor box round the
+// part of the screen where it may sample its glyph's ink, the pixels it
+// would change. The same pixels at a fraction of the cost: a glyph's ink
+// fills about half its tile. Drawn whole where that part cannot be bounded
+// (a picture not stored plain, a tile not parallel to the screen, a scissor
+// test already on).
+void DrawGlyphTileOverItsInk(char character, float x, float y, float z);
+
 // Prints a whole zero-terminated line on the console grid, the terminating
 // zero included (it shows the blank tile, left out with the line's blanks
 // where BlankTilesAddNothing), in TextLineColour. Leaves blending off and

@@ -44,8 +44,12 @@ void DrawScroller() {
             BindGlyph(' '); // bound all the same: a character without a glyph shows it
         } else {
             glLoadIdentity();
-            DrawGlyphTile(slot.character, static_cast<float>(slot.x / 2.0 * 3.5), -6.25f,
-                          static_cast<float>((-2.0 - ScrollerDepth) * 3.5));
+            const float x = static_cast<float>(slot.x / 2.0 * 3.5);
+            const float z = static_cast<float>((-2.0 - ScrollerDepth) * 3.5);
+            if (skipBlanks)
+                DrawGlyphTileOverItsInk(slot.character, x, -6.25f, z);
+            else
+                DrawGlyphTile(slot.character, x, -6.25f, z);
         }
         slot.x = static_cast<float>(slot.x - 0.035);
         // Past the left edge: back in at the right, outside the screen, with

@@ -56,7 +56,10 @@ void DrawSpacedTitle(const char* text, float speed, int fog) {
             continue;
         }
         glPushMatrix();
-        DrawGlyphTile(text[i], static_cast<float>(i - half), 0.0f, 3 * TitleDepth);
+        if (skipBlanks)
+            DrawGlyphTileOverItsInk(text[i], static_cast<float>(i - half), 0.0f, 3 * TitleDepth);
+        else
+            DrawGlyphTile(text[i], static_cast<float>(i - half), 0.0f, 3 * TitleDepth);
         glPopMatrix();
     }
     glDisable(GL_BLEND);

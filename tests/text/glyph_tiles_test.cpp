@@ -485,6 +485,76 @@ TEST_F(RealGlyphTest, LeavingTheBlanksOutLeavesTheFrameAsDrawingThemDoes) {
     glDisable(GL_BLEND);
 }
 
+// Where the ink of a plain glyph is known, the tile is drawn over that part
+// of the screen alone (the test above shows that leaves the frame as whole
+// tiles do). Seen here by changing the picture's texels in place after its
+// ink was measured: ink added outside the measured part then does not show.
+// A tile turned out of the screen's plane is drawn whole.
+TEST_F(RealGlyphTest, TilesAreDrawnOverTheInkTheirGlyphWasMeasuredWith) {
+    TextureId& slot = LetterGlyphTextures['q' - 'a'];
+    const TextureId saved = slot;
+    auto picture = [](bool whole) {
+        std::vector<unsigned char> texels(64 * 64 * 4, 0);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const bool ink = whole || (x >= 28 && x < 36 && y >= 28 && y < 36);
+                for (int k = 0; k < 4; ++k)
+                    texels[(y * 64 + x) * 4 + k] = ink || k == 3 ? 255 : 0;
+            }
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     texels.data());
+    };
+    glGenTextures(1, &slot);
+    glBindTexture(GL_TEXTURE_2D, slot);
+    picture(false);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    StoreGlyphsPlain = true;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glDisable(GL_DEPTH_TEST);
+    glColor4f(1, 1, 1, 1);
+    ASSERT_TRUE(BlankTilesAddNothing());
+    auto lit = [](bool overInk, float turn) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glLoadIdentity();
+        glRotatef(turn, 0, 1, 0);
+        if (overInk)
+            DrawGlyphTileOverItsInk('q', 0, 0, -4);
+        else
+            DrawGlyphTile('q', 0, 0, -4);
+        glLoadIdentity();
+        const TestFrame frame = ReadTestFrame();
+        int count = 0;
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x)
+                count += (TestFramePixel(frame, x, y) >> 8 & 0xFFFFFF) != 0;
+        return count;
+    };
+    const int ink = lit(true, 0); // measures the ink
+    const GLint box[4] = {3, 4, 5, 6};
+    glScissor(box[0], box[1], box[2], box[3]);
+    glBindTexture(GL_TEXTURE_2D, slot);
+    picture(true);
+    const int whole = lit(false, 0), overInk = lit(true, 0);
+    // The tile covers about 210 x 210 pixels, the ink an eighth of it each
+    // way, grown by the filter's reach and a pixel.
+    EXPECT_GT(whole, 40000);
+    EXPECT_GT(ink, 600);
+    EXPECT_LT(overInk, whole / 10) << "drawn whole";
+    EXPECT_GE(overInk, ink);
+    EXPECT_EQ(lit(true, 20), lit(false, 20)) << "a turned tile is not drawn whole";
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    GLint after[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, after);
+    EXPECT_EQ(std::vector<GLint>(after, after + 4), std::vector<GLint>(box, box + 4));
+    glDeleteTextures(1, &slot);
+    slot = saved;
+    glDisable(GL_BLEND);
+    EXPECT_EQ(glGetError(), GL_NO_ERROR);
+}
+
 TEST_F(RealGlyphTest, InTheMusicGlyphsClampToTheirEdgeAndLookAsWithTheBorder) {
     const char everything[] = "abcdefghijklm nopqrstuvwxyz 0123456789 #.()!?:=+-_\"'@,<>*\\/%";
     const std::vector<TextureId> glyphs = GlyphTextures();
