@@ -3,8 +3,12 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/gl.h"
+
 #include "assets/textures.h"
+#include "draw/attrib_groups.h"
 #include "draw/plain_texture.h"
+#include "scenes/skybox.h"
 
 namespace {
 
@@ -39,6 +43,24 @@ void StorePicturesPlainAhead() {
         StoreTexturePlainStep(picture, TexelsPerFrame);
         return;
     }
+}
+
+namespace {
+TextureId SkyKeptAheadFor = 0; // the starfield the sky was last kept ahead with
+} // namespace
+
+void KeepSkyAhead() {
+    if (StarfieldTexture == 0 || StarfieldTexture == SkyKeptAheadFor || !PlainCopiesInUse() ||
+        !TextureKnownPlain(StarfieldTexture))
+        return;
+    SkyKeptAheadFor = StarfieldTexture;
+    // Drawn over the frame just cleared, kept, and cleared away again: the
+    // same clear with the same colour and masks leaves the frame exactly as
+    // the frame loop's own did. Every state the sky touches comes back.
+    glPushAttrib(AllGL11AttribBits);
+    DrawSkybox();
+    glPopAttrib();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 int PicturesLeftToStorePlain() {

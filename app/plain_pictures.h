@@ -8,5 +8,13 @@
 // picture it does nothing. Leaves the frame and the render state as they were.
 void StorePicturesPlainAhead();
 
+// Once the starfield is plain, draws the opening's sky once so that it is
+// kept (scenes/skybox.h) before the music: the first frame of the music then
+// draws it from the copy instead of taking it. Call it at the top of a
+// console frame, before anything but the frame's clear is drawn; it clears
+// again, so the frame stays as the clear left it. Only where the plain
+// copies are made; once for each starfield the start-up makes.
+void KeepSkyAhead();
+
 // How many pictures are still to be stored plain ahead (for tests).
 int PicturesLeftToStorePlain();

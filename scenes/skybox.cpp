@@ -47,6 +47,7 @@ const SkyVertex SkyFaces[6][4] = {
 // The sky as it came out last, for the frames that would draw it again
 // exactly so.
 FramePicture KeptSky;
+int KeptSkyTakes = 0;
 
 void GetFloats(GLenum name, int count, std::vector<double>& key) {
     GLfloat values[16] = {};
@@ -128,6 +129,10 @@ void ForgetKeptSky() {
     KeptSky.Forget();
 }
 
+int KeptSkyCopiesTaken() {
+    return KeptSkyTakes;
+}
+
 void DrawSkybox() {
     // The sky fills the whole screen every frame of the opening, and a
     // software renderer samples a block-compressed picture at about half the
@@ -175,7 +180,7 @@ void DrawSkybox() {
         }
         glEnd();
     }
-    if (keepable) KeptSky.Take(key);
+    if (keepable && KeptSky.Take(key)) ++KeptSkyTakes;
     glPopAttrib();
     glPopMatrix();
 }

@@ -7,3 +7,6 @@ void DrawSkybox();
 // and drawn back from it while nothing it depends on changes; this lets the
 // kept picture go (for a caller that changes the starfield's texels in place).
 void ForgetKeptSky();
+
+// How many copies of the sky have been taken so far (for tests).
+int KeptSkyCopiesTaken();

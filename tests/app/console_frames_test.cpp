@@ -14,6 +14,7 @@
 #include "platform/tick.h"
 #include "player/interface.h"
 #include "platform/window.h"
+#include "scenes/skybox.h"
 #include "tests/support/gl_test_context.h"
 #include "app/demo_stage.h"
 #include "text/typed_text.h"
@@ -128,6 +129,14 @@ TEST_F(ConsoleFramesTest, ThePicturesTheScenesSamplePlainArePlainWhenTheMusicSta
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
         EXPECT_FALSE(compressed) << "texture " << picture;
     }
+    // The opening's sky is kept already: its first frame draws the copy
+    // rather than taking it.
+    const int taken = KeptSkyCopiesTaken();
+    EXPECT_GE(taken, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    DrawSkybox();
+    EXPECT_EQ(KeptSkyCopiesTaken(), taken) << "the first frame of the music took the sky";
     // The pictures no scene fills the screen with stay as they were made.
     for (TextureId picture :
          {HeadSilhouetteTexture, RickshawTexture, LogoChromeTexture, WalkFrameTexture1}) {
