@@ -6,7 +6,6 @@
 #include "platform/gl.h"
 
 #include "assets/textures.h"
-#include "draw/attrib_groups.h"
 #include "draw/plain_texture.h"
 #include "scenes/skybox.h"
 
@@ -56,10 +55,25 @@ void KeepSkyAhead() {
     SkyKeptAheadFor = StarfieldTexture;
     // Drawn over the frame just cleared, kept, and cleared away again: the
     // same clear with the same colour and masks leaves the frame exactly as
-    // the frame loop's own did. Every state the sky touches comes back.
-    glPushAttrib(AllGL11AttribBits);
+    // the frame loop's own did. The sky puts back its own enables and
+    // matrix; what it leaves on purpose is put back here by hand (an
+    // enclosing glPopAttrib misses state changed under a nested push on
+    // Mesa): the binding, the wrap modes it sets on the texture bound before
+    // it (left, the next sky would set them on the starfield itself and
+    // sample it otherwise), and the current colour and coordinates.
+    GLint bound = 0, wrapS = GL_REPEAT, wrapT = GL_REPEAT;
+    GLfloat colour[4] = {1, 1, 1, 1}, coords[4] = {0, 0, 0, 1};
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, coords);
     DrawSkybox();
-    glPopAttrib();
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
+    glColor4fv(colour);
+    glTexCoord2f(coords[0], coords[1]); // the show only ever sets two
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 

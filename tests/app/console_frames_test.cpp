@@ -11,6 +11,7 @@
 #include "app/frame_loop.h"
 #include "app/plain_pictures.h"
 #include "assets/textures.h"
+#include "draw/plain_texture.h"
 #include "platform/tick.h"
 #include "player/interface.h"
 #include "platform/window.h"
@@ -145,6 +146,55 @@ TEST_F(ConsoleFramesTest, ThePicturesTheScenesSamplePlainArePlainWhenTheMusicSta
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
         EXPECT_TRUE(compressed) << "texture " << picture;
     }
+}
+
+// The console keeps the opening's sky in a frame of its own: the frame and
+// every state the sky touches come back as they were, so the next sky, drawn
+// from the same state, finds the copy.
+TEST_F(ConsoleFramesTest, KeepingTheSkyAheadLeavesTheFrameAndTheStateAsTheyWere) {
+    CreateSceneTextures();
+    StoreTexturePlainOnce(StarfieldTexture);
+    ASSERT_TRUE(TextureKnownPlain(StarfieldTexture));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    SetStartupRenderState();
+    glMatrixMode(GL_MODELVIEW);
+    GLuint before = 0;
+    glGenTextures(1, &before);
+    glBindTexture(GL_TEXTURE_2D, before);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glColor4f(0.3f, 0.4f, 0.5f, 0.6f);
+    glTexCoord2f(0.2f, 0.7f);
+    glClearColor(0.0f, 0.1f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const TestFrame cleared = ReadTestFrame(128, 96);
+    const int taken = KeptSkyCopiesTaken();
+
+    KeepSkyAhead();
+
+    EXPECT_EQ(KeptSkyCopiesTaken(), taken + 1);
+    EXPECT_TRUE(ReadTestFrame(128, 96).rgba == cleared.rgba) << "the sky is left in the frame";
+    GLint bound = 0, wrapS = 0, wrapT = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), before);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+    EXPECT_EQ(wrapS, GL_CLAMP);
+    EXPECT_EQ(wrapT, GL_CLAMP);
+    GLfloat colour[4], coords[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, coords);
+    EXPECT_EQ(std::vector<GLfloat>(colour, colour + 4),
+              (std::vector<GLfloat>{0.3f, 0.4f, 0.5f, 0.6f}));
+    EXPECT_EQ(std::vector<GLfloat>(coords, coords + 2), (std::vector<GLfloat>{0.2f, 0.7f}));
+    // Once per starfield, and the sky drawn next from the same state draws
+    // the copy.
+    KeepSkyAhead();
+    DrawSkybox();
+    EXPECT_EQ(KeptSkyCopiesTaken(), taken + 1) << "the sky was taken again";
+    glDeleteTextures(1, &before);
+    EXPECT_EQ(glGetError(), GL_NO_ERROR);
 }
 
 } // namespace
