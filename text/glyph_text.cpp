@@ -229,6 +229,18 @@ void DrawGlyphTile(char character, float x, float y, float z) {
     DrawFacingQuad();
 }
 
+bool GlyphTilesPayToCrop(float z) {
+    // A tile drawn from an identity matrix at (x, y, z) stands at eye depth
+    // -(z + 1) and is 2 units high.
+    const double depth = -(static_cast<double>(z) + 1.0);
+    if (depth <= 0) return false;
+    GLfloat p[16] = {};
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_PROJECTION_MATRIX, p);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    return p[5] * viewport[3] / depth >= 64.0;
+}
+
 void DrawGlyphTileOverItsInk(char character, float x, float y, float z) {
     BindGlyph(character);
     glTranslated(x, y, z);
@@ -270,6 +282,7 @@ void DrawTextLine(const char* text, float column, float row, float depth) {
     glEnable(GL_BLEND);
     glPushMatrix();
     const bool skipBlanks = BlankTilesAddNothing();
+    const bool crop = skipBlanks && GlyphTilesPayToCrop(GlyphDepthZ(depth));
     for (int i = 0;; ++i) {
         if (skipBlanks && (text[i] == ' ' || text[i] == 0)) {
             // Bound all the same: a character without a glyph shows it.
@@ -279,7 +292,7 @@ void DrawTextLine(const char* text, float column, float row, float depth) {
             // Set again for every character.
             glColor4f(TextLineColour[0], TextLineColour[1], TextLineColour[2], TextLineColour[3]);
             const float x = GlyphColumnX(i, column), y = GlyphRowY(row), z = GlyphDepthZ(depth);
-            if (skipBlanks)
+            if (crop)
                 DrawGlyphTileOverItsInk(text[i], x, y, z);
             else
                 DrawGlyphTile(text[i], x, y, z);

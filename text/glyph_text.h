@@ -39,6 +39,12 @@ bool BlankTilesAddNothing();
 // test already on).
 void DrawGlyphTileOverItsInk(char character, float x, float y, float z);
 
+// Whether tiles drawn from an identity matrix at depth z are large enough on
+// the screen (64 pixels and up) for DrawGlyphTileOverItsInk to pay: on
+// small ones the scissor box saves next to nothing and costs its state
+// changes.
+bool GlyphTilesPayToCrop(float z);
+
 // Prints a whole zero-terminated line on the console grid, the terminating
 // zero included (it shows the blank tile, left out with the line's blanks
 // where BlankTilesAddNothing), in TextLineColour. Leaves blending off and

@@ -36,6 +36,8 @@ void DrawScroller() {
     glPushMatrix();
     // A third of the message is blanks, which show nothing here.
     const bool skipBlanks = BlankTilesAddNothing();
+    const bool crop =
+        skipBlanks && GlyphTilesPayToCrop(static_cast<float>((-2.0 - ScrollerDepth) * 3.5));
     for (ScrollerSlot& slot : ScrollerSlots) {
         // The glide steps once per slot, so the line arrives 0.1 per call and
         // the later slots of a call stand a hair nearer than the first.
@@ -46,7 +48,7 @@ void DrawScroller() {
             glLoadIdentity();
             const float x = static_cast<float>(slot.x / 2.0 * 3.5);
             const float z = static_cast<float>((-2.0 - ScrollerDepth) * 3.5);
-            if (skipBlanks)
+            if (crop)
                 DrawGlyphTileOverItsInk(slot.character, x, -6.25f, z);
             else
                 DrawGlyphTile(slot.character, x, -6.25f, z);

@@ -50,13 +50,14 @@ void DrawSpacedTitle(const char* text, float speed, int fog) {
     const int half = length / 2;
     // Every other tile of a spaced title is a blank, which shows nothing here.
     const bool skipBlanks = BlankTilesAddNothing();
+    const bool crop = skipBlanks && GlyphTilesPayToCrop(3 * TitleDepth);
     for (int i = 0; i <= length; ++i) {
         if (skipBlanks && (text[i] == ' ' || text[i] == 0)) {
             BindGlyph(text[i]); // bound all the same: a character without a glyph shows it
             continue;
         }
         glPushMatrix();
-        if (skipBlanks)
+        if (crop)
             DrawGlyphTileOverItsInk(text[i], static_cast<float>(i - half), 0.0f, 3 * TitleDepth);
         else
             DrawGlyphTile(text[i], static_cast<float>(i - half), 0.0f, 3 * TitleDepth);

@@ -167,6 +167,14 @@ void TunnelTextLines(benchmark::State& state) {
     });
 }
 
+// A screen of the invitation (orders 15 to 25): twelve lines of small tiles.
+void InvitationText(benchmark::State& state) {
+    TimeFrames(state, [] {
+        for (int k = 0; k < 12; ++k)
+            DrawTextLine("during our intensive effort to release ", -19, 30.0f - 4 * k, -10);
+    });
+}
+
 // Letterbox, greeting scroller and logo, over every frame of orders 4 to 14.
 void Overlay(benchmark::State& state) {
     const float variant = static_cast<float>(state.range(0));
@@ -319,6 +327,7 @@ BENCHMARK(AerialNear)->Arg(3)->Arg(2)->UseManualTime()->Unit(benchmark::kMillise
 BENCHMARK(WobblyWord)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Tunnel)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(TunnelDepthWrites)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(InvitationText)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(TunnelTextLines)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Overlay)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Letterbox)->UseManualTime()->Unit(benchmark::kMillisecond);
