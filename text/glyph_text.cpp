@@ -98,11 +98,12 @@ bool GlyphInkScissorBox(const GlyphInk& ink, GLint box[4]) {
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
     glGetFloatv(GL_PROJECTION_MATRIX, p);
     glGetIntegerv(GL_VIEWPORT, viewport);
-    // The tile's corners (as the facing quad has them) at texture corners
-    // (0, 1), (0, 0) and (1, 0), in window coordinates.
-    const double corner[3][2] = {{1, 1}, {1, -1}, {-1, -1}};
-    double win[3][2], w0 = 0;
-    for (int k = 0; k < 3; ++k) {
+    // The tile's corners as the facing quad has them, at texture corners
+    // (0, 1), (0, 0), (1, 0) and (1, 1), in window coordinates. All four at
+    // one clip w: the tile lies parallel to the screen.
+    const double corner[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+    double win[4][2], w0 = 0;
+    for (int k = 0; k < 4; ++k) {
         const double v[4] = {corner[k][0], corner[k][1], -1, 1};
         double eye[4], clip[4];
         for (int r = 0; r < 4; ++r)
@@ -114,17 +115,6 @@ bool GlyphInkScissorBox(const GlyphInk& ink, GLint box[4]) {
         if (std::fabs(clip[3] - w0) > 1e-6 * w0) return false;
         win[k][0] = viewport[0] + (clip[0] / clip[3] + 1) * 0.5 * viewport[2];
         win[k][1] = viewport[1] + (clip[1] / clip[3] + 1) * 0.5 * viewport[3];
-    }
-    // And the fourth corner, (1, 1), must complete the parallelogram.
-    {
-        const double v[4] = {-1, 1, -1, 1};
-        double eye[4], clip[4];
-        for (int r = 0; r < 4; ++r)
-            eye[r] = m[r] * v[0] + m[4 + r] * v[1] + m[8 + r] * v[2] + m[12 + r] * v[3];
-        for (int r = 0; r < 4; ++r)
-            clip[r] = p[r] * eye[0] + p[4 + r] * eye[1] + p[8 + r] * eye[2] + p[12 + r] * eye[3];
-        if (!(clip[3] > 0) || std::fabs(clip[2]) > clip[3]) return false;
-        if (std::fabs(clip[3] - w0) > 1e-6 * w0) return false;
     }
     // Screen position = origin + s * across + t * up, with (s, t) = (0, 0)
     // at the second corner.
