@@ -10,6 +10,7 @@
 #include "app/scene_schedule.h"
 #include "app/song_position.h"
 #include "platform/tick.h"
+#include "scenes/letterbox.h"
 #include "scenes/point_field.h"
 #include "app/demo_stage.h"
 
@@ -52,6 +53,7 @@ WindowMessage RunFrameLoop(DeviceContext deviceContext) {
         Clock::time_point passStart = frameTimesPath ? Clock::now() : Clock::time_point();
         uint32_t frameStartTick = ReadTickCount();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        NoteFrameCleared();
         glMatrixMode(GL_MODELVIEW);
         // Once, even on a pass that goes on to take a message: the points are
         // scattered again over their whole depth before anything is drawn.

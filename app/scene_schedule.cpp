@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
 #include "app/frame_loop.h"
 #include "build_settings.h"
@@ -191,11 +192,20 @@ void RunSceneSchedule(int o, int r) {
     // 7: the globe, the smoke and the dive onto the city.
     if (o == 8 || o == 9) {
         if (VehicleDepth <= 0) VehicleDepth += 1;
-        if (o == 8) DrawGlobeScene();
+        // The globe, the smoke and the pictures fill the screen under the
+        // bars; the globe writes depth no nearer than its front.
+        std::optional<RowsBetweenBars> betweenBars;
+        if (o == 8) {
+            betweenBars.emplace(GlobeNearestDepth());
+            DrawGlobeScene();
+        }
         if (o == 9) {
             if (RowIn(r, 0, 14)) {
                 SceneDepth += 0.1;
+                betweenBars.emplace(GlobeNearestDepth());
                 DrawGlobeScene();
+            } else {
+                betweenBars.emplace();
             }
             if (RowIn(r, 6, 8)) DrawSmokePuffs();
             if (r >= 14) {
@@ -218,6 +228,7 @@ void RunSceneSchedule(int o, int r) {
                 }
                 DrawSmokePuffs();
             }
+            betweenBars.reset();
             DrawWobblyWord("waaa ", 0, 0, -0.5f, 0.8f);
         }
     }
@@ -233,7 +244,11 @@ void RunSceneSchedule(int o, int r) {
     // 9: the tunnel, its glow from row 57.
     if (o == 12) {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        DrawTunnel(r >= 57 ? 1 : 0);
+        {
+            // The tunnel fills the screen, the bars' rows too.
+            const RowsBetweenBars betweenBars;
+            DrawTunnel(r >= 57 ? 1 : 0);
+        }
         DrawTextLine("     and you will talk about ... ", -23, 5, -10);
         DrawTextLine("                 ...effects... ", -23, -5, -10);
     }

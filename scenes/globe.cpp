@@ -66,7 +66,17 @@ bool SphereOutsideView(const GLfloat* projection, float radius) {
     return false;
 }
 
+constexpr float GlobeRadius = 3.2f;
+
+float GlobeCentreDepth() {
+    return SceneDepth - 10.0f + VehicleDepth;
+}
+
 } // namespace
+
+double GlobeNearestDepth() {
+    return static_cast<double>(GlobeCentreDepth()) + GlobeRadius;
+}
 
 void DrawGlobeScene() {
     // The small spheres take whatever blending, fog and depth state the
@@ -107,7 +117,7 @@ void DrawGlobeScene() {
     SetLighting(1);
     if (GlobeFrames > 0 && GlobeFrames < 200000) {
         glBindTexture(GL_TEXTURE_2D, EarthMapTexture);
-        glTranslatef(0.0f, 0.0f, SceneDepth - 10.0f + VehicleDepth);
+        glTranslatef(0.0f, 0.0f, GlobeCentreDepth());
         // Opaque: the globe hides the spheres behind it.
         glBlendFunc(GL_ONE, GL_ZERO);
         glDisable(GL_BLEND);
@@ -117,7 +127,7 @@ void DrawGlobeScene() {
         glRotatef(200.0f, 0.0f, 1.0f, 0.0f);
         glRotatef(-85.0f, 0.0f, 0.0f, 1.0f);
         glRotatef(GlobeSpin, 0.0f, 0.0f, 1.0f);
-        gluSphere(SphereQuadric, 3.2f, 32, 32);
+        gluSphere(SphereQuadric, GlobeRadius, 32, 32);
         AdvanceGlobeSpin();
     }
     glPopMatrix();

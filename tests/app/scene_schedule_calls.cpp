@@ -76,9 +76,16 @@ void DrawTileCurtain() {
 void DrawPointWord() {
     Log("point word");
 }
+double GlobeNearestDepth() {
+    return -10.0;
+}
 void DrawGlobeScene() {
     Log("globe");
 }
+// The narrowing only changes what the scissor lets through, which these
+// stand-ins do not draw.
+RowsBetweenBars::RowsBetweenBars(double) {}
+RowsBetweenBars::~RowsBetweenBars() {}
 void DrawLetterbox(int mode) {
     Log("letterbox " + Number(mode));
 }

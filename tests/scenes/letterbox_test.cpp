@@ -2,6 +2,7 @@
 // pixels under the demo's projection, what they leave switched on, and how
 // they behave over a frame that was drawn before them.
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -233,6 +234,232 @@ TEST_F(LetterboxTest, SecondPassInOneFrameCoversWhatWasDrawnOverTheFirst) {
     EXPECT_EQ(TestFramePixel(frame, 512, bannerRow), Black);
     EXPECT_EQ(TestFramePixel(frame, 512, 384), 0x336699FFu);
     EXPECT_EQ(LetterboxOffset, 3.0f);
+}
+
+// --- drawing a scene only between the bars -------------------------------
+
+// A screen-filling scene whose every pixel differs from its neighbours: a
+// random picture, filtered, added over the frame. `depth` < 0 draws it with
+// the depth test and depth writes on at that eye depth (as the globe does);
+// 0 draws it without depth.
+class BetweenBarsTest : public LetterboxTest {
+  protected:
+    void SetUp() override {
+        LetterboxTest::SetUp();
+        UseRowsBetweenBars(true);
+        glGenTextures(1, &picture);
+        glBindTexture(GL_TEXTURE_2D, picture);
+        std::vector<unsigned char> texels(64 * 64 * 4);
+        unsigned seed = 12345;
+        for (unsigned char& t : texels) {
+            seed = seed * 1103515245u + 12345u;
+            t = static_cast<unsigned char>(seed >> 16);
+        }
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     texels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    void TearDown() override {
+        glDeleteTextures(1, &picture);
+        UseRowsBetweenBars(true);
+        LetterboxTest::TearDown();
+    }
+    // The frame loop's clear: colour and depth, with depth writes on as the
+    // text lines leave them, and noted.
+    static void StartFrame(bool depthWrites = true) {
+        glDepthMask(depthWrites ? GL_TRUE : GL_FALSE);
+        glClearColor(0.2f, 0.4f, 0.6f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        NoteFrameCleared();
+    }
+    void DrawScene(double depth) const {
+        glPushAttrib(AllAttribBitsForTest);
+        glLoadIdentity();
+        if (depth < 0) glEnable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glBindTexture(GL_TEXTURE_2D, picture);
+        const float z = depth < 0 ? static_cast<float>(depth) : -5.0f, e = -4.0f * z;
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0);
+        glVertex3f(-e, -e, z);
+        glTexCoord2f(3, 0);
+        glVertex3f(e, -e, z);
+        glTexCoord2f(3, 3);
+        glVertex3f(e, e, z);
+        glTexCoord2f(0, 3);
+        glVertex3f(-e, e, z);
+        glEnd();
+        glPopAttrib();
+    }
+    // One frame of the middle part: the scene, narrowed or not, then the bars.
+    TestFrame Frame(bool narrow, double depth, bool* narrowed) const {
+        StartFrame();
+        {
+            UseRowsBetweenBars(narrow);
+            const RowsBetweenBars between(depth < 0 ? depth : RowsBetweenBars::NoDepthWritten);
+            *narrowed = between.Narrowed();
+            DrawScene(depth);
+        }
+        DrawLetterbox(1);
+        return ReadTestFrame();
+    }
+    static constexpr GLbitfield AllAttribBitsForTest = 0xFFFFF;
+    GLuint picture = 0;
+};
+
+TEST_F(BetweenBarsTest, TheSceneLeftOutUnderTheBarsGivesTheFrameDrawnWhole) {
+    struct Case {
+        const char* what;
+        double depth;
+        bool narrows;
+    };
+    const Case cases[] = {
+        {"a scene without depth", 0.0, true},
+        {"depth written behind the bars", -3.5, true},
+        {"depth written in front of the bars", -2.0, false},
+        {"depth written at the bars' own depth", -2.8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool narrowed = true;
+        const TestFrame whole = Frame(false, c.depth, &narrowed);
+        EXPECT_FALSE(narrowed);
+        const TestFrame between = Frame(true, c.depth, &narrowed);
+        EXPECT_EQ(narrowed, c.narrows);
+        EXPECT_FALSE(RowsBetweenBarsStopped());
+        int differing = 0;
+        for (size_t i = 0; i < whole.rgba.size(); ++i)
+            differing += whole.rgba[i] != between.rgba[i];
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST_F(BetweenBarsTest, OnlyTheRowsTheBlackBarsCoverAreLeftOutAndTheScissorComesBack) {
+    StartFrame();
+    glScissor(10, 20, 30, 40);
+    {
+        const RowsBetweenBars between;
+        ASSERT_TRUE(between.Narrowed());
+        DrawScene(0);
+    }
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    GLint box[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(box[0], 10);
+    EXPECT_EQ(box[3], 40);
+    const TestFrame scene = ReadTestFrame();
+    DrawLetterbox(1);
+    const TestFrame bars = ReadTestFrame();
+    EXPECT_FALSE(RowsBetweenBarsStopped());
+    // Row by row at the middle column: a row the scene was left out of still
+    // shows the clear, and is black once the bars are drawn.
+    const uint32_t clear = 0x336699FFu;
+    int leftOut = 0;
+    for (int y = 0; y < 768; ++y) {
+        if (TestFramePixel(scene, 512, y) != clear) continue;
+        ++leftOut;
+        EXPECT_EQ(TestFramePixel(bars, 512, y), Black) << "row from the top " << y;
+    }
+    // The black bars cover 13 % and 14 % of the rows; a row of margin each.
+    EXPECT_GT(leftOut, 0.26 * 768);
+    EXPECT_LT(leftOut, 0.27 * 768);
+}
+
+TEST_F(BetweenBarsTest, NothingIsNarrowedWhereTheFrameWouldChange) {
+    struct Case {
+        const char* what;
+        void (*set)();
+        void (*undo)();
+    };
+    static GLfloat feedback[64];
+    const Case cases[] = {
+        {"depth not cleared this frame", [] { StartFrame(false); }, [] {}},
+        {"a scissor already on",
+         [] {
+             StartFrame();
+             glEnable(GL_SCISSOR_TEST);
+         },
+         [] { glDisable(GL_SCISSOR_TEST); }},
+        {"the depth test on",
+         [] {
+             StartFrame();
+             glEnable(GL_DEPTH_TEST);
+         },
+         [] { glDisable(GL_DEPTH_TEST); }},
+        {"feedback",
+         [] {
+             StartFrame();
+             glFeedbackBuffer(64, GL_3D, feedback);
+             glRenderMode(GL_FEEDBACK);
+         },
+         [] { glRenderMode(GL_RENDER); }},
+        {"a view so wide the bars end inside it",
+         [] {
+             StartFrame();
+             glMatrixMode(GL_PROJECTION);
+             glLoadIdentity();
+             gluPerspective(100.0, 12.0, 1.0, 1000.0);
+             glMatrixMode(GL_MODELVIEW);
+         },
+         [] { SetDemoProjection(); }},
+        {"switched off",
+         [] {
+             StartFrame();
+             UseRowsBetweenBars(false);
+         },
+         [] { UseRowsBetweenBars(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set();
+        const bool scissorBefore = glIsEnabled(GL_SCISSOR_TEST);
+        {
+            const RowsBetweenBars between;
+            EXPECT_FALSE(between.Narrowed());
+            EXPECT_EQ(static_cast<bool>(glIsEnabled(GL_SCISSOR_TEST)), scissorBefore);
+        }
+        c.undo();
+        DrawLetterbox(1);
+        EXPECT_FALSE(RowsBetweenBarsStopped());
+    }
+}
+
+TEST_F(BetweenBarsTest, BarsThatDoNotCoverWhatWasLeftOutStopTheNarrowing) {
+    struct Case {
+        const char* what;
+        void (*beforeBars)();
+        void (*afterBars)();
+        bool drawBars;
+    };
+    const Case cases[] = {
+        {"blending on, so the bars add nothing", [] { glEnable(GL_BLEND); },
+         [] { glDisable(GL_BLEND); }, true},
+        {"a colour channel masked", [] { glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE); },
+         [] { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); }, true},
+        {"the bars moved out", [] { LetterboxOffset = 3.5f; }, [] { LetterboxOffset = 3.0f; },
+         true},
+        {"no bars before the next frame", [] {}, [] {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseRowsBetweenBars(true);
+        StartFrame();
+        {
+            const RowsBetweenBars between;
+            ASSERT_TRUE(between.Narrowed());
+            DrawScene(0);
+        }
+        c.beforeBars();
+        if (c.drawBars) DrawLetterbox(1);
+        c.afterBars();
+        StartFrame();
+        EXPECT_TRUE(RowsBetweenBarsStopped());
+        const RowsBetweenBars next;
+        EXPECT_FALSE(next.Narrowed());
+    }
 }
 
 } // namespace
