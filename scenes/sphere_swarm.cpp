@@ -4,6 +4,7 @@
 
 #include "assets/textures.h"
 #include "draw/fog_lighting.h"
+#include "draw/sphere_view.h"
 #include "scenes/point_field.h"
 
 float FieldSpeed = 0.01f;
@@ -18,6 +19,8 @@ void DrawSphereSwarm(int) {
     SetFog(1);
     glBindTexture(GL_TEXTURE_2D, GlowBallTexture);
     // From the middle of the field, looking down +z along the stream.
+    GLfloat projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
     gluLookAt(FieldWidth / 2, FieldHeight / 2, 0, 10, 10, 5, 0, 1, 0);
     for (int i = 1; i <= PointCount; ++i) {
         glPushMatrix();
@@ -25,7 +28,8 @@ void DrawSphereSwarm(int) {
         // world's origin, not each sphere about itself.
         glRotated(SwarmAngle, 1, 1, 1);
         glTranslatef(PointX[i], PointY[i], PointZ[i]);
-        gluSphere(SphereQuadric, 0.2f, 8, 8);
+        // About half the stream is behind the eye or off to the side.
+        if (!SphereOutsideView(projection, 0.2f)) gluSphere(SphereQuadric, 0.2f, 8, 8);
         // Past the viewer and round again from the far end: the stream
         // never runs dry.
         PointZ[i] -= FieldSpeed;

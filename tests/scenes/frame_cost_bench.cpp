@@ -22,6 +22,7 @@
 #include "scenes/skybox.h"
 #include "platform/random.h"
 #include "scenes/smoke_puffs.h"
+#include "scenes/sphere_swarm.h"
 #include "scenes/tunnel.h"
 #include "tests/support/gl_test_context.h"
 #include "app/demo_stage.h"
@@ -134,6 +135,21 @@ void AerialNear(benchmark::State& state) {
         SceneDepth = static_cast<float>(SceneDepth + (level == 3 ? 0.2 : 0.05));
         if (level == 3 && SceneDepth >= 75) SceneDepth = 55;
         DrawAerialNear(level == 3 ? -40 : -55, level);
+    });
+}
+
+// Order 4: the sphere swarm streaming past, and the party list over it.
+void SphereSwarm(benchmark::State& state) {
+    TimeFrames(state, [] { DrawSphereSwarm(1); });
+}
+
+void PartyList(benchmark::State& state) {
+    TimeFrames(state, [] {
+        DrawTextLine("-1st time in paris ", -19, 10, -15);
+        DrawTextLine("-a full afternoon event !!! ", -19, 5, -15);
+        DrawTextLine("-friendly atmosphere ", -19, 0, -15);
+        DrawTextLine("-lot of beers ", -19, -5, -15);
+        DrawTextLine("-and goat milk thanks to tarvel :) ", -19, -10, -15);
     });
 }
 
@@ -324,6 +340,8 @@ BENCHMARK(SmokeJourney)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMilli
 BENCHMARK(SmokePuffs)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(AerialFar)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(AerialNear)->Arg(3)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SphereSwarm)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(PartyList)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(WobblyWord)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Tunnel)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(TunnelDepthWrites)->UseManualTime()->Unit(benchmark::kMillisecond);
