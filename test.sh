@@ -53,6 +53,7 @@ configure_and_build build-gles2 -DALEFEST_GL=gles2
 # OpenGL ES 2 context.
 gles2_left_out=(
     AerialZoomTest.SquareSitsAtSceneDepthPlusOffsetUprightAndUnmirrored
+    BetweenBarsTest.InFeedbackNothingIsNarrowed
     ConsoleScriptTest.EachStepShowsOnlyItsOwnRows
     ConsoleScriptTest.LinesStandWhereTheScriptPutsThem
     ConsoleScriptTest.StepEightDimsTheStaticLinesButNotTheTypedOne

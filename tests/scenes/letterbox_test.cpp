@@ -374,7 +374,6 @@ TEST_F(BetweenBarsTest, NothingIsNarrowedWhereTheFrameWouldChange) {
         void (*set)();
         void (*undo)();
     };
-    static GLfloat feedback[64];
     const Case cases[] = {
         {"depth not cleared this frame", [] { StartFrame(false); }, [] {}},
         {"a scissor already on",
@@ -389,13 +388,6 @@ TEST_F(BetweenBarsTest, NothingIsNarrowedWhereTheFrameWouldChange) {
              glEnable(GL_DEPTH_TEST);
          },
          [] { glDisable(GL_DEPTH_TEST); }},
-        {"feedback",
-         [] {
-             StartFrame();
-             glFeedbackBuffer(64, GL_3D, feedback);
-             glRenderMode(GL_FEEDBACK);
-         },
-         [] { glRenderMode(GL_RENDER); }},
         {"a view so wide the bars end inside it",
          [] {
              StartFrame();
@@ -425,6 +417,20 @@ TEST_F(BetweenBarsTest, NothingIsNarrowedWhereTheFrameWouldChange) {
         DrawLetterbox(1);
         EXPECT_FALSE(RowsBetweenBarsStopped());
     }
+}
+
+// Feedback reports the scene's primitives whole, whatever the scissor.
+TEST_F(BetweenBarsTest, InFeedbackNothingIsNarrowed) {
+    StartFrame();
+    GLfloat feedback[64];
+    glFeedbackBuffer(64, GL_3D, feedback);
+    glRenderMode(GL_FEEDBACK);
+    {
+        const RowsBetweenBars between;
+        EXPECT_FALSE(between.Narrowed());
+        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    }
+    glRenderMode(GL_RENDER);
 }
 
 TEST_F(BetweenBarsTest, BarsThatDoNotCoverWhatWasLeftOutStopTheNarrowing) {
