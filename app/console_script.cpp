@@ -111,7 +111,10 @@ int ConsoleFramesDrawn = 0;
 void RunConsoleScript() {
     // Before anything of the frame is drawn: the opening's sky, once its
     // picture is plain, is drawn, kept and cleared away.
-    if (ConsoleFramesDrawn > 0) KeepSkyAhead();
+    if (ConsoleFramesDrawn > 0) {
+        KeepSkyAhead();
+        WarmUpOpeningAhead();
+    }
     // Dark green, seen from the next frame's clear on.
     glClearColor(0.0f, 0.1f, 0.0f, 0.0f);
 

@@ -16,5 +16,14 @@ void StorePicturesPlainAhead();
 // copies are made; once for each starfield the start-up makes.
 void KeepSkyAhead();
 
+// Once the starfield and every glyph are plain and measured, draws the
+// opening's first dots and title once over the frame just cleared, puts back
+// everything they move on, and clears again: a software renderer sets itself
+// up for a new combination of states on its first draw (about 10 ms for the
+// title), which the first frame of the music then does not have to. Call it
+// where KeepSkyAhead is called; true on the one call that drew. Only where
+// the plain copies are made; once for each starfield the start-up makes.
+bool WarmUpOpeningAhead();
+
 // How many pictures are still to be stored plain ahead (for tests).
 int PicturesLeftToStorePlain();

@@ -174,6 +174,20 @@ bool GlyphInkScissorBox(const GlyphInk& ink, GLint box[4]) {
 
 } // namespace
 
+bool MeasureGlyphInkAhead(unsigned int texture) {
+    if (texture == 0 || texture >= InkMemoSize || !TextureKnownPlain(texture)) return false;
+    GLint w = 0, h = 0, bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    const GlyphInk& known = InkMemo[texture];
+    const bool measured = known.width == w && known.height == h && !known.levels.empty();
+    if (!measured) BoundGlyphInk();
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    return !measured;
+}
+
 bool BlankTilesAddNothing() {
     // In feedback or selection the tiles themselves are what is asked for.
     GLint renderMode = 0;

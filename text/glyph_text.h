@@ -39,6 +39,13 @@ bool BlankTilesAddNothing();
 // test already on).
 void DrawGlyphTileOverItsInk(char character, float x, float y, float z);
 
+// Measures the ink of the plain glyph picture `texture` now, as
+// DrawGlyphTileOverItsInk would on its first tile, so that no frame of the
+// scenes has to. False when there is nothing left to measure: the picture is
+// not plain (or not a picture), or its ink is known already. Leaves the
+// binding as it was.
+bool MeasureGlyphInkAhead(unsigned int texture);
+
 // Whether tiles drawn from an identity matrix at depth z are large enough on
 // the screen (64 pixels and up) for DrawGlyphTileOverItsInk to pay: on
 // small ones the scissor box saves next to nothing and costs its state

@@ -15,9 +15,13 @@
 #include "platform/tick.h"
 #include "player/interface.h"
 #include "platform/window.h"
+#include "scenes/point_field.h"
 #include "scenes/skybox.h"
+#include "tests/support/render_state.h"
 #include "tests/support/gl_test_context.h"
 #include "app/demo_stage.h"
+#include "text/glyph_text.h"
+#include "text/title_lines.h"
 #include "text/typed_text.h"
 
 namespace {
@@ -138,6 +142,11 @@ TEST_F(ConsoleFramesTest, ThePicturesTheScenesSamplePlainArePlainWhenTheMusicSta
     glMatrixMode(GL_MODELVIEW);
     DrawSkybox();
     EXPECT_EQ(KeptSkyCopiesTaken(), taken) << "the first frame of the music took the sky";
+    // Every glyph's ink is measured, and the opening's first states were
+    // drawn once in the console.
+    for (TextureId glyph : glyphs)
+        EXPECT_FALSE(MeasureGlyphInkAhead(glyph)) << "the ink of glyph " << glyph << " was left";
+    EXPECT_FALSE(WarmUpOpeningAhead()) << "the opening was not warmed up in the console";
     // The pictures no scene fills the screen with stay as they were made.
     for (TextureId picture :
          {HeadSilhouetteTexture, RickshawTexture, LogoChromeTexture, WalkFrameTexture1}) {
@@ -193,6 +202,76 @@ TEST_F(ConsoleFramesTest, KeepingTheSkyAheadLeavesTheFrameAndTheStateAsTheyWere)
     KeepSkyAhead();
     DrawSkybox();
     EXPECT_EQ(KeptSkyCopiesTaken(), taken + 1) << "the sky was taken again";
+    glDeleteTextures(1, &before);
+    EXPECT_EQ(glGetError(), GL_NO_ERROR);
+}
+
+// The console draws the opening's first dots and title once so that the
+// renderer is set up for them: the frame, the field, the title and the state
+// come back as they were, and it happens only once the glyphs are plain.
+TEST_F(ConsoleFramesTest, WarmingUpTheOpeningLeavesTheFrameTheFieldTheTitleAndTheStateAsTheyWere) {
+    CreateSceneTextures();
+    LoadGlyphTextures();
+    StoreTexturePlainOnce(StarfieldTexture);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    SetStartupRenderState();
+    EXPECT_FALSE(WarmUpOpeningAhead()) << "drawn with glyphs still compressed";
+    for (TextureId glyph : GlyphTextures())
+        StoreTexturePlainOnce(glyph);
+    EXPECT_FALSE(WarmUpOpeningAhead()) << "drawn with the glyphs' ink still unknown";
+    for (TextureId glyph : GlyphTextures())
+        MeasureGlyphInkAhead(glyph);
+
+    // A state unlike the one the routines leave: another picture bound with
+    // other wrap modes, blending and fog of other kinds, a matrix of its own.
+    GLuint before = 0;
+    glGenTextures(1, &before);
+    glBindTexture(GL_TEXTURE_2D, before);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glEnable(GL_FOG);
+    glFogf(GL_FOG_DENSITY, 0.7f);
+    glColor4f(0.3f, 0.4f, 0.5f, 0.6f);
+    glTexCoord2f(0.2f, 0.7f);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(std::vector<GLfloat>{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1}.data());
+    glMatrixMode(GL_PROJECTION);
+    for (int i = 1; i <= PointCount; ++i) {
+        PointZ[i] = static_cast<float>(i % 50);
+        PointGlow[i] = 0.5f;
+    }
+    FieldSpin = 351.0f;
+    TitleDepth = -300.0f;
+    const std::vector<float> depths(PointZ, PointZ + PointSlots),
+        glows(PointGlow, PointGlow + PointSlots);
+    const std::vector<char> memo(TitleTextMemo, TitleTextMemo + TitleMemoLength);
+    glClearColor(0.0f, 0.1f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const TestFrame cleared = ReadTestFrame(128, 96);
+    const RenderState expected = CaptureRenderState();
+
+    EXPECT_TRUE(WarmUpOpeningAhead());
+
+    EXPECT_TRUE(ReadTestFrame(128, 96).rgba == cleared.rgba) << "the dots or the title are left";
+    EXPECT_EQ(RenderStateChanges(expected, CaptureRenderState()), "");
+    GLint wrapS = 0, wrapT = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+    EXPECT_EQ(wrapS, GL_CLAMP);
+    EXPECT_EQ(wrapT, GL_CLAMP);
+    GLfloat coords[4];
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, coords);
+    EXPECT_EQ(std::vector<GLfloat>(coords, coords + 2), (std::vector<GLfloat>{0.2f, 0.7f}));
+    EXPECT_TRUE(std::vector<float>(PointZ, PointZ + PointSlots) == depths);
+    EXPECT_TRUE(std::vector<float>(PointGlow, PointGlow + PointSlots) == glows);
+    EXPECT_EQ(FieldSpin, 351.0f);
+    EXPECT_EQ(TitleDepth, -300.0f);
+    EXPECT_TRUE(std::vector<char>(TitleTextMemo, TitleTextMemo + TitleMemoLength) == memo);
+    EXPECT_FALSE(WarmUpOpeningAhead()) << "warmed up twice";
+    glDisable(GL_FOG);
     glDeleteTextures(1, &before);
     EXPECT_EQ(glGetError(), GL_NO_ERROR);
 }
