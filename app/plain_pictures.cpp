@@ -62,7 +62,34 @@ void StorePicturesPlainAhead() {
 }
 
 namespace {
+
+// What a routine drawn ahead leaves on purpose, put back by hand (an
+// enclosing glPopAttrib misses state changed under a nested push on Mesa):
+// the binding, the wrap modes of the texture bound before it (left, the next
+// sky would set them on the starfield itself and sample it otherwise), and
+// the current colour and texture coordinates.
+struct LeftBehind {
+    GLint bound = 0, wrapS = GL_REPEAT, wrapT = GL_REPEAT;
+    GLfloat colour[4] = {1, 1, 1, 1}, coords[4] = {0, 0, 0, 1};
+
+    LeftBehind() {
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+        glGetFloatv(GL_CURRENT_COLOR, colour);
+        glGetFloatv(GL_CURRENT_TEXTURE_COORDS, coords);
+    }
+    void PutBack() const {
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
+        glColor4fv(colour);
+        glTexCoord2f(coords[0], coords[1]); // the show only ever sets two
+    }
+};
+
 TextureId SkyKeptAheadFor = 0; // the starfield the sky was last kept ahead with
+
 } // namespace
 
 void KeepSkyAhead() {
@@ -73,24 +100,10 @@ void KeepSkyAhead() {
     // Drawn over the frame just cleared, kept, and cleared away again: the
     // same clear with the same colour and masks leaves the frame exactly as
     // the frame loop's own did. The sky puts back its own enables and
-    // matrix; what it leaves on purpose is put back here by hand (an
-    // enclosing glPopAttrib misses state changed under a nested push on
-    // Mesa): the binding, the wrap modes it sets on the texture bound before
-    // it (left, the next sky would set them on the starfield itself and
-    // sample it otherwise), and the current colour and coordinates.
-    GLint bound = 0, wrapS = GL_REPEAT, wrapT = GL_REPEAT;
-    GLfloat colour[4] = {1, 1, 1, 1}, coords[4] = {0, 0, 0, 1};
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, coords);
+    // matrix; what it leaves on purpose is put back here.
+    const LeftBehind left;
     DrawSkybox();
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
-    glColor4fv(colour);
-    glTexCoord2f(coords[0], coords[1]); // the show only ever sets two
+    left.PutBack();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
@@ -107,21 +120,17 @@ bool WarmUpOpeningAhead() {
     OpeningWarmedUpFor = StarfieldTexture;
     // What the two routines move on is put back: the dots' depths and glow
     // and the field's turn, the title's depth and text. What they leave on
-    // purpose is put back by hand as after the sky.
+    // purpose is put back by hand as after the sky, with the blending, the
+    // fog and the matrix they leave too.
     float depths[PointSlots], glows[PointSlots];
     std::copy(PointZ, PointZ + PointSlots, depths);
     std::copy(PointGlow, PointGlow + PointSlots, glows);
     const float spin = FieldSpin, titleDepth = TitleDepth;
     char titleMemo[TitleMemoLength];
     std::copy(TitleTextMemo, TitleTextMemo + TitleMemoLength, titleMemo);
-    GLint bound = 0, wrapS = GL_REPEAT, wrapT = GL_REPEAT, blendSource = GL_ONE,
-          blendDestination = GL_ZERO, matrixMode = GL_MODELVIEW;
-    GLfloat colour[4] = {1, 1, 1, 1}, coords[4] = {0, 0, 0, 1}, fogDensity = 1, modelview[16];
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, coords);
+    const LeftBehind left;
+    GLint blendSource = GL_ONE, blendDestination = GL_ZERO, matrixMode = GL_MODELVIEW;
+    GLfloat fogDensity = 1, modelview[16];
     glGetIntegerv(GL_BLEND_SRC, &blendSource);
     glGetIntegerv(GL_BLEND_DST, &blendDestination);
     glGetFloatv(GL_FOG_DENSITY, &fogDensity);
@@ -138,11 +147,7 @@ bool WarmUpOpeningAhead() {
     FieldSpin = spin;
     TitleDepth = titleDepth;
     std::copy(titleMemo, titleMemo + TitleMemoLength, TitleTextMemo);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
-    glColor4fv(colour);
-    glTexCoord2f(coords[0], coords[1]);
+    left.PutBack();
     glBlendFunc(static_cast<GLenum>(blendSource), static_cast<GLenum>(blendDestination));
     blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
     glFogf(GL_FOG_DENSITY, fogDensity);

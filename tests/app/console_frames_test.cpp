@@ -157,6 +157,20 @@ TEST_F(ConsoleFramesTest, ThePicturesTheScenesSamplePlainArePlainWhenTheMusicSta
     }
 }
 
+// A picture of the test's own bound with wrap modes the show never uses,
+// and a current colour and coordinates of its own: what the console's work
+// ahead must give back.
+GLuint BindAnotherPicture() {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glColor4f(0.3f, 0.4f, 0.5f, 0.6f);
+    glTexCoord2f(0.2f, 0.7f);
+    return name;
+}
+
 // The console keeps the opening's sky in a frame of its own: the frame and
 // every state the sky touches come back as they were, so the next sky, drawn
 // from the same state, finds the copy.
@@ -168,13 +182,7 @@ TEST_F(ConsoleFramesTest, KeepingTheSkyAheadLeavesTheFrameAndTheStateAsTheyWere)
     glLoadIdentity();
     SetStartupRenderState();
     glMatrixMode(GL_MODELVIEW);
-    GLuint before = 0;
-    glGenTextures(1, &before);
-    glBindTexture(GL_TEXTURE_2D, before);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-    glColor4f(0.3f, 0.4f, 0.5f, 0.6f);
-    glTexCoord2f(0.2f, 0.7f);
+    const GLuint before = BindAnotherPicture();
     glClearColor(0.0f, 0.1f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const TestFrame cleared = ReadTestFrame(128, 96);
@@ -225,17 +233,11 @@ TEST_F(ConsoleFramesTest, WarmingUpTheOpeningLeavesTheFrameTheFieldTheTitleAndTh
 
     // A state unlike the one the routines leave: another picture bound with
     // other wrap modes, blending and fog of other kinds, a matrix of its own.
-    GLuint before = 0;
-    glGenTextures(1, &before);
-    glBindTexture(GL_TEXTURE_2D, before);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    const GLuint before = BindAnotherPicture();
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ZERO);
     glEnable(GL_FOG);
     glFogf(GL_FOG_DENSITY, 0.7f);
-    glColor4f(0.3f, 0.4f, 0.5f, 0.6f);
-    glTexCoord2f(0.2f, 0.7f);
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(std::vector<GLfloat>{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1}.data());
     glMatrixMode(GL_PROJECTION);
