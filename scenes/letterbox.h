@@ -19,11 +19,11 @@ void DrawLetterbox(int mode);
 // nearest the viewer that it can write, which must lie behind the bars. Either
 // way the bars pass their depth test where the scene was left out, as they do
 // over it, provided nothing drawn between the scene and the bars tests depth
-// there. DrawLetterbox then checks that its bars were
-// drawn opaque over the rows left out (blending, tests, colour mask, culling,
-// polygon mode); if they were not, or no bars came before the next frame, the
-// narrowing stops for the rest of the run. Use it only for scenes drawn
-// before the bars in the same frame.
+// there. DrawLetterbox then checks that its bars were drawn opaque over the
+// rows left out (blending, tests, colour mask, culling, polygon mode); if they
+// were not, or no bars came before the next frame, the narrowing stops for
+// the rest of the run. Use it only for scenes drawn before the bars in the
+// same frame.
 class RowsBetweenBars {
   public:
     static constexpr double NoDepthWritten = 1.0;
