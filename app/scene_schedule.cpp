@@ -192,23 +192,19 @@ void RunSceneSchedule(int o, int r) {
     // 7: the globe, the smoke and the dive onto the city.
     if (o == 8 || o == 9) {
         if (VehicleDepth <= 0) VehicleDepth += 1;
-        // The globe, the smoke and the pictures fill the screen under the
-        // bars; the globe writes depth no nearer than its front.
-        std::optional<RowsBetweenBars> betweenBars;
-        if (o == 8) {
-            betweenBars.emplace(GlobeNearestDepth());
-            DrawGlobeScene();
-        }
+        if (o == 8) DrawGlobeScene();
         if (o == 9) {
             if (RowIn(r, 0, 14)) {
                 SceneDepth += 0.1;
-                betweenBars.emplace(GlobeNearestDepth());
                 DrawGlobeScene();
-            } else {
-                betweenBars.emplace();
             }
             if (RowIn(r, 6, 8)) DrawSmokePuffs();
             if (r >= 14) {
+                // The pictures and the smoke fill the screen under the bars;
+                // row 14's frame is drawn whole, since the globe before them
+                // writes depth there.
+                std::optional<RowsBetweenBars> betweenBars;
+                if (r > 14) betweenBars.emplace();
                 if (r == 14) SceneDepth = 30;
                 // Each test reads the value the step before it left, so the
                 // frame that crosses a limit draws the pictures on both sides.
@@ -228,7 +224,6 @@ void RunSceneSchedule(int o, int r) {
                 }
                 DrawSmokePuffs();
             }
-            betweenBars.reset();
             DrawWobblyWord("waaa ", 0, 0, -0.5f, 0.8f);
         }
     }

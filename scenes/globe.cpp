@@ -35,17 +35,7 @@ void AdvanceGlobeSpin() {
     if (GlobeSpin > 360.0f) GlobeSpin = 0;
 }
 
-constexpr float GlobeRadius = 3.2f;
-
-float GlobeCentreDepth() {
-    return SceneDepth - 10.0f + VehicleDepth;
-}
-
 } // namespace
-
-double GlobeNearestDepth() {
-    return static_cast<double>(GlobeCentreDepth()) + GlobeRadius;
-}
 
 void DrawGlobeScene() {
     // The small spheres take whatever blending, fog and depth state the
@@ -86,7 +76,7 @@ void DrawGlobeScene() {
     SetLighting(1);
     if (GlobeFrames > 0 && GlobeFrames < 200000) {
         glBindTexture(GL_TEXTURE_2D, EarthMapTexture);
-        glTranslatef(0.0f, 0.0f, GlobeCentreDepth());
+        glTranslatef(0.0f, 0.0f, SceneDepth - 10.0f + VehicleDepth);
         // Opaque: the globe hides the spheres behind it.
         glBlendFunc(GL_ONE, GL_ZERO);
         glDisable(GL_BLEND);
@@ -96,7 +86,7 @@ void DrawGlobeScene() {
         glRotatef(200.0f, 0.0f, 1.0f, 0.0f);
         glRotatef(-85.0f, 0.0f, 0.0f, 1.0f);
         glRotatef(GlobeSpin, 0.0f, 0.0f, 1.0f);
-        gluSphere(SphereQuadric, GlobeRadius, 32, 32);
+        gluSphere(SphereQuadric, 3.2f, 32, 32);
         AdvanceGlobeSpin();
     }
     glPopMatrix();

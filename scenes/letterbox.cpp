@@ -111,28 +111,6 @@ bool RowsLeftByBars(int* from, int* to) {
     return keepFrom > viewport[1] || keepTo < viewport[1] + viewport[3];
 }
 
-// Whether every depth a scene writes at eye depth `z` or further lies behind
-// the bars', so that they pass their less-or-equal test over it. Only for a
-// projection whose depth does not vary across the screen.
-bool DepthBehindBars(double z) {
-    GLfloat p[16];
-    glGetFloatv(GL_PROJECTION_MATRIX, p);
-    if (p[2] != 0 || p[6] != 0 || p[3] != 0 || p[7] != 0) return false;
-    auto ndcDepth = [&p](double eyeZ, double* depth) {
-        const double w = p[11] * eyeZ + p[15];
-        if (!(w > 0)) return false;
-        *depth = (p[10] * eyeZ + p[14]) / w;
-        return true;
-    };
-    // Nearer or further, the depth must grow with distance in between.
-    double scene = 0, bars = 0, further = 0;
-    if (!ndcDepth(z, &scene) || !ndcDepth(StripShiftZ + StripZ, &bars) ||
-        !ndcDepth(z - 1.0, &further))
-        return false;
-    constexpr double Margin = 1e-4;
-    return z < StripShiftZ + StripZ && further > scene && scene > bars + Margin;
-}
-
 bool NarrowingInUse = true;
 bool NarrowingStopped = false;
 bool DepthFarThisFrame = false;
@@ -184,13 +162,12 @@ bool RowsBetweenBarsStopped() {
     return NarrowingStopped;
 }
 
-RowsBetweenBars::RowsBetweenBars(double nearestDepthWritten) {
+RowsBetweenBars::RowsBetweenBars() {
     if (!NarrowingInUse || NarrowingStopped || !DepthFarThisFrame) return;
     if (glIsEnabled(GL_SCISSOR_TEST) || glIsEnabled(GL_DEPTH_TEST)) return;
     GLint renderMode = 0;
     glGetIntegerv(GL_RENDER_MODE, &renderMode);
     if (renderMode != GL_RENDER) return;
-    if (nearestDepthWritten != NoDepthWritten && !DepthBehindBars(nearestDepthWritten)) return;
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     int from = 0, to = 0;

@@ -11,23 +11,19 @@ void DrawLetterbox(int mode);
 // can be drawn only between them: while a RowsBetweenBars lives, drawing is
 // narrowed (by the scissor) to the rows the black bars leave, less a row of
 // margin each side. It narrows only where that leaves the frame exactly as it
-// would be: the scissor test is off, the depth test is off, the frame loop
-// cleared the depth to its far value, rendering is on, and the bars under the
-// current projection and viewport reach past both side edges and the edge
-// they stand on. A scene that writes no depth is built with no argument; one
-// that turns the depth test on itself passes the eye depth (z, negative)
-// nearest the viewer that it can write, which must lie behind the bars. Either
-// way the bars pass their depth test where the scene was left out, as they do
-// over it, provided nothing drawn between the scene and the bars tests depth
-// there. DrawLetterbox then checks that its bars were drawn opaque over the
-// rows left out (blending, tests, colour mask, culling, polygon mode); if they
-// were not, or no bars came before the next frame, the narrowing stops for
-// the rest of the run. Use it only for scenes drawn before the bars in the
-// same frame.
+// would be: the scissor test is off, the depth test is off (the scene writes
+// no depth), the frame loop cleared the depth to its far value (so the bars
+// pass their depth test where the scene was left out, as they do over it,
+// provided nothing drawn between the scene and the bars tests depth there),
+// rendering is on, and the bars under the current projection and viewport
+// reach past both side edges and the edge they stand on. DrawLetterbox then
+// checks that its bars were drawn opaque over the rows left out (blending,
+// tests, colour mask, culling, polygon mode); if they were not, or no bars
+// came before the next frame, the narrowing stops for the rest of the run.
+// Use it only for scenes drawn before the bars in the same frame.
 class RowsBetweenBars {
   public:
-    static constexpr double NoDepthWritten = 1.0;
-    explicit RowsBetweenBars(double nearestDepthWritten = NoDepthWritten);
+    RowsBetweenBars();
     ~RowsBetweenBars();
     RowsBetweenBars(const RowsBetweenBars&) = delete;
     RowsBetweenBars& operator=(const RowsBetweenBars&) = delete;

@@ -76,15 +76,12 @@ void DrawTileCurtain() {
 void DrawPointWord() {
     Log("point word");
 }
-double GlobeNearestDepth() {
-    return -10.0;
-}
 void DrawGlobeScene() {
     Log("globe");
 }
 // The narrowing only changes what the scissor lets through, which these
 // stand-ins do not draw.
-RowsBetweenBars::RowsBetweenBars(double) {}
+RowsBetweenBars::RowsBetweenBars() {}
 RowsBetweenBars::~RowsBetweenBars() {}
 void DrawLetterbox(int mode) {
     Log("letterbox " + Number(mode));

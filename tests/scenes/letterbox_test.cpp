@@ -239,9 +239,7 @@ TEST_F(LetterboxTest, SecondPassInOneFrameCoversWhatWasDrawnOverTheFirst) {
 // --- drawing a scene only between the bars -------------------------------
 
 // A screen-filling scene whose every pixel differs from its neighbours: a
-// random picture, filtered, added over the frame. `depth` < 0 draws it with
-// the depth test and depth writes on at that eye depth (as the globe does);
-// 0 draws it without depth.
+// random picture, filtered, added over the frame without depth.
 class BetweenBarsTest : public LetterboxTest {
   protected:
     void SetUp() override {
@@ -274,14 +272,13 @@ class BetweenBarsTest : public LetterboxTest {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         NoteFrameCleared();
     }
-    void DrawScene(double depth) const {
+    void DrawScene() const {
         glPushAttrib(AllAttribBitsForTest);
         glLoadIdentity();
-        if (depth < 0) glEnable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
         glBindTexture(GL_TEXTURE_2D, picture);
-        const float z = depth < 0 ? static_cast<float>(depth) : -5.0f, e = -4.0f * z;
+        const float z = -5.0f, e = 20.0f;
         glBegin(GL_QUADS);
         glTexCoord2f(0, 0);
         glVertex3f(-e, -e, z);
@@ -295,13 +292,13 @@ class BetweenBarsTest : public LetterboxTest {
         glPopAttrib();
     }
     // One frame of the middle part: the scene, narrowed or not, then the bars.
-    TestFrame Frame(bool narrow, double depth, bool* narrowed) const {
+    TestFrame Frame(bool narrow, bool* narrowed) const {
         StartFrame();
         {
             UseRowsBetweenBars(narrow);
-            const RowsBetweenBars between(depth < 0 ? depth : RowsBetweenBars::NoDepthWritten);
+            const RowsBetweenBars between;
             *narrowed = between.Narrowed();
-            DrawScene(depth);
+            DrawScene();
         }
         DrawLetterbox(1);
         return ReadTestFrame();
@@ -313,22 +310,20 @@ class BetweenBarsTest : public LetterboxTest {
 TEST_F(BetweenBarsTest, TheSceneLeftOutUnderTheBarsGivesTheFrameDrawnWhole) {
     struct Case {
         const char* what;
-        double depth;
-        bool narrows;
+        float offset;
     };
-    const Case cases[] = {
-        {"a scene without depth", 0.0, true},
-        {"depth written behind the bars", -3.5, true},
-        {"depth written in front of the bars", -2.0, false},
-        {"depth written at the bars' own depth", -2.8, false},
-    };
+    // Further out, mode 1 brings the bars in a step as they are drawn: they
+    // then cover more than was left out.
+    const Case cases[] = {{"the bars at rest", 3.0f}, {"the bars further out", 3.2f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bool narrowed = true;
-        const TestFrame whole = Frame(false, c.depth, &narrowed);
+        LetterboxOffset = c.offset;
+        const TestFrame whole = Frame(false, &narrowed);
         EXPECT_FALSE(narrowed);
-        const TestFrame between = Frame(true, c.depth, &narrowed);
-        EXPECT_EQ(narrowed, c.narrows);
+        LetterboxOffset = c.offset;
+        const TestFrame between = Frame(true, &narrowed);
+        EXPECT_TRUE(narrowed);
         EXPECT_FALSE(RowsBetweenBarsStopped());
         int differing = 0;
         for (size_t i = 0; i < whole.rgba.size(); ++i)
@@ -343,7 +338,7 @@ TEST_F(BetweenBarsTest, OnlyTheRowsTheBlackBarsCoverAreLeftOutAndTheScissorComes
     {
         const RowsBetweenBars between;
         ASSERT_TRUE(between.Narrowed());
-        DrawScene(0);
+        DrawScene();
     }
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
     GLint box[4] = {0, 0, 0, 0};
@@ -456,7 +451,7 @@ TEST_F(BetweenBarsTest, BarsThatDoNotCoverWhatWasLeftOutStopTheNarrowing) {
         {
             const RowsBetweenBars between;
             ASSERT_TRUE(between.Narrowed());
-            DrawScene(0);
+            DrawScene();
         }
         c.beforeBars();
         if (c.drawBars) DrawLetterbox(1);
