@@ -57,3 +57,11 @@ void SwapDeviceBuffers(DeviceContext deviceContext);
 // Counts buffer swaps; a recorder or a test can observe or replace them.
 using SwapHook = void (*)(DeviceContext deviceContext);
 void SetSwapHook(SwapHook hook); // called instead of the real swap; nullptr restores it
+
+// Surfaces made from now on keep an alpha channel beside their colours, one
+// the show neither asks for nor reads back: a recorder that reads every frame
+// as BGRA then copies it as the surface stores it instead of filling in the
+// alpha pixel by pixel. The colours drawn stay the same, since nothing blends
+// with the surface's alpha. A backend whose surfaces cannot have one ignores
+// it. Off by default.
+void SetSurfacesKeepAlpha(bool keep);

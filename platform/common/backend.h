@@ -46,5 +46,8 @@ const SoundBackend* InPlaceSoundBackend(const SoundBackend* pulled);
 // took from the buffer. For the backend's pulls only.
 void PullSoundBytes(SoundDevice* device, uint8_t* stream, uint32_t bytes);
 
+// Whether a surface made now is to keep an alpha channel (SetSurfacesKeepAlpha).
+bool SurfacesKeepAlpha();
+
 // Shows the back buffer; SwapDeviceBuffers calls it unless a swap hook is set.
 void SwapNativeBuffers(DeviceContext deviceContext);

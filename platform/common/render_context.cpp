@@ -7,6 +7,7 @@
 namespace {
 
 SwapHook CurrentSwapHook = nullptr;
+bool KeepAlpha = false;
 
 } // namespace
 
@@ -20,4 +21,12 @@ void SwapDeviceBuffers(DeviceContext deviceContext) {
 
 void SetSwapHook(SwapHook hook) {
     CurrentSwapHook = hook;
+}
+
+void SetSurfacesKeepAlpha(bool keep) {
+    KeepAlpha = keep;
+}
+
+bool SurfacesKeepAlpha() {
+    return KeepAlpha;
 }

@@ -135,6 +135,46 @@ TEST_F(RenderContextService, MakesACurrentDoubleBufferedContextWhoseSwapsCanBeWa
     EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
 }
 
+// A recorder asks for an alpha channel the show never uses, so that frames
+// read back as BGRA come out of the surface as they lie; the request for the
+// pixel format still refuses alpha, and the surfaces made afterwards (the
+// show's window and the contexts on it) have it until it is turned off.
+TEST(SurfacesKeepingAlpha, HaveItOnlyWhileAskedAndReadBackAsCleared) {
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept" : "not kept");
+        SetSurfacesKeepAlpha(keep);
+        WindowHandle window = nullptr;
+        std::string why;
+        ASSERT_TRUE(OpenTestWindow({"alefesttest", true, PlainProcedure}, "alpha test", 64, 48,
+                                   &window, &why))
+            << why;
+        DeviceContext deviceContext = GetDeviceContext(window);
+        PixelFormatRequest r = DemoRequest();
+        PixelFormatRequest withAlpha = r;
+        withAlpha.alphaBits = 8;
+        EXPECT_EQ(ChoosePixelFormatIndex(deviceContext, &withAlpha), 0);
+        ASSERT_TRUE(ApplyPixelFormat(deviceContext, ChoosePixelFormatIndex(deviceContext, &r), &r));
+        RenderContext renderContext = CreateRenderContext(deviceContext);
+        SetSurfacesKeepAlpha(false);
+        ASSERT_NE(renderContext, nullptr);
+        ASSERT_TRUE(MakeRenderContextCurrent(deviceContext, renderContext));
+        GLint alpha = -1;
+        glGetIntegerv(GL_ALPHA_BITS, &alpha);
+        EXPECT_EQ(alpha, keep ? 8 : 0);
+        glClearColor(0.2f, 0.4f, 0.6f, 0.5f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        unsigned char pixel[4] = {};
+        glReadPixels(3, 3, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, pixel);
+        EXPECT_EQ(pixel[0], 153);
+        EXPECT_EQ(pixel[1], 102);
+        EXPECT_EQ(pixel[2], 51);
+        EXPECT_EQ(pixel[3], keep ? 128 : 255);
+        MakeRenderContextCurrent(nullptr, nullptr);
+        DeleteRenderContext(renderContext);
+        DestroyPopupWindow(window);
+    }
+}
+
 // Another program may destroy the window while the show runs. After each
 // swap the GL driver asks the X server for the window's size again, and for
 // a window that is gone that request fails: the size it then hands the

@@ -701,6 +701,8 @@ int main(int argc, char** argv) {
     InstallVirtualTime(StartFrame);
     SetMessageSource(NoInput);
     SetSwapHook(RecordFrame);
+    // Frames are read back as BGRA: from a surface that stores it, a copy.
+    SetSurfacesKeepAlpha(true);
     SongPositionWatcher = WatchSongPosition;
     FrameLoopWatchers.firstPass = CheckContext;
 
