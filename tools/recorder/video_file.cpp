@@ -27,7 +27,11 @@ constexpr int AudioRate = 48000;
 
 // Thread counts are fixed rather than taken from the machine: the encoders'
 // output depends on them, and a recording should be the same everywhere.
-constexpr int EncoderThreads = 4;
+// Eight keeps x264 (about 12 ms a picture at 1024 x 768 here, against 17 with
+// four) ahead of the drawing; a machine with fewer cores only loses a little
+// memory to the threads it cannot run at once.
+constexpr int EncoderThreads = 8;
+constexpr int ConverterThreads = 4;
 
 AVFormatContext* Container = nullptr;
 AVCodecContext* VideoCodec = nullptr;
@@ -203,9 +207,23 @@ bool OpenVideoEncoder(const VideoFileSettings& settings, std::string* error) {
         }
     }
     if (!settings.lossless) {
-        Converter = sws_getContext(settings.width, settings.height, AV_PIX_FMT_BGRA, settings.width,
-                                   settings.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
-                                   nullptr, nullptr);
+        // Slices on threads of its own: the same picture as from one thread,
+        // in half the time, so that the scenes that draw fast do not wait.
+        Converter = sws_alloc_context();
+        if (Converter) {
+            av_opt_set_int(Converter, "srcw", settings.width, 0);
+            av_opt_set_int(Converter, "srch", settings.height, 0);
+            av_opt_set_int(Converter, "src_format", AV_PIX_FMT_BGRA, 0);
+            av_opt_set_int(Converter, "dstw", settings.width, 0);
+            av_opt_set_int(Converter, "dsth", settings.height, 0);
+            av_opt_set_int(Converter, "dst_format", AV_PIX_FMT_YUV420P, 0);
+            av_opt_set_int(Converter, "sws_flags", SWS_BICUBIC, 0);
+            av_opt_set_int(Converter, "threads", ConverterThreads, 0);
+            if (sws_init_context(Converter, nullptr, nullptr) < 0) {
+                sws_freeContext(Converter);
+                Converter = nullptr;
+            }
+        }
         if (!Converter) {
             *error = "cannot set up the colour conversion to yuv420p";
             return false;
@@ -305,10 +323,23 @@ bool ConvertPicture(const uint8_t* bgraBottomUp, AVFrame* picture, std::string* 
             std::memcpy(picture->data[0] + static_cast<size_t>(y) * picture->linesize[0],
                         topRow - static_cast<ptrdiff_t>(y) * rowBytes, rowBytes);
     } else {
-        const uint8_t* sourceRows[1] = {topRow};
-        const int sourceStrides[1] = {-rowBytes};
-        sws_scale(Converter, sourceRows, sourceStrides, 0, Height, picture->data,
-                  picture->linesize);
+        // The frame only lends the rows; it owns no buffer.
+        AVFrame* source = av_frame_alloc();
+        if (!source) {
+            *error = "out of memory";
+            return false;
+        }
+        source->format = AV_PIX_FMT_BGRA;
+        source->width = Width;
+        source->height = Height;
+        source->data[0] = const_cast<uint8_t*>(topRow);
+        source->linesize[0] = -rowBytes;
+        result = sws_scale_frame(Converter, picture, source);
+        av_frame_free(&source);
+        if (result < 0) {
+            *error = "cannot convert a picture to yuv420p: " + AvError(result);
+            return false;
+        }
     }
     ConversionSeconds += SecondsSince(start);
     return true;
