@@ -564,7 +564,8 @@ TEST(Recorder, ASignalDuringTheStartEndsTheRunAtOnce) {
 TEST(Recorder, TwoRunsWithTheSameOutputEachFinishAWholeFile) {
     std::string folder = ScratchFolder("recorder_same_output");
     std::string video = folder + "/same.mp4";
-    const int longFrames = 300, shortFrames = 60;
+    // The first run is long enough to be still at work when the second ends.
+    const int longFrames = 900, shortFrames = 60;
     BackgroundRun first =
         StartRecorder({"--quiet", "--frames", std::to_string(longFrames), video}, "same_first");
     // Until the first run writes (its start-up is over).
@@ -592,8 +593,15 @@ TEST(Recorder, TwoRunsWithTheSameOutputEachFinishAWholeFile) {
     ExpectPlayableRecording(video);
     std::vector<std::string> streams = ProbeStreams(video);
     ASSERT_EQ(streams.size(), 2u);
-    EXPECT_EQ(Field(streams[0], "nb_frames"), std::to_string(firstEnded ? shortFrames : longFrames))
-        << "the run that finished last";
+    const std::string frames = Field(streams[0], "nb_frames");
+    if (!firstEnded) {
+        EXPECT_EQ(frames, std::to_string(longFrames)) << "the run that finished last";
+    } else {
+        // The first had ended by the time the second's end was seen: either
+        // may have named its file last, and the name holds one of them whole.
+        EXPECT_TRUE(frames == std::to_string(shortFrames) || frames == std::to_string(longFrames))
+            << frames;
+    }
     std::filesystem::remove_all(folder);
 }
 
