@@ -14,6 +14,7 @@
 #include "assets/textures.h"
 #include "scenes/aerial_zoom.h"
 #include "scenes/globe.h"
+#include "scenes/head_grid.h"
 #include "scenes/letterbox.h"
 #include "scenes/logo.h"
 #include "draw/plain_texture.h"
@@ -191,6 +192,17 @@ void InvitationText(benchmark::State& state) {
     });
 }
 
+// The head grid of order 13 as it passes closest to the eye (row 7, depth
+// -3), filling the screen; range 1 with its silhouette stored plain, 0 as
+// made. Range 0 runs first: a picture once stored plain stays so. (About
+// 26 ms either way on two cores: the grid's cost is its shading, not the
+// picture's format, so the show leaves the silhouette as made.)
+void HeadGridNear(benchmark::State& state) {
+    if (state.range(0) != 0) StoreTexturePlainOnce(HeadSilhouetteTexture);
+    const float depth = static_cast<float>(state.range(1)) / 10;
+    TimeFrames(state, [depth] { DrawHeadGrid(depth); });
+}
+
 // Letterbox, greeting scroller and logo, over every frame of orders 4 to 14.
 void Overlay(benchmark::State& state) {
     const float variant = static_cast<float>(state.range(0));
@@ -345,6 +357,11 @@ BENCHMARK(PartyList)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(WobblyWord)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Tunnel)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(TunnelDepthWrites)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(HeadGridNear)
+    ->Args({0, -30})
+    ->Args({1, -30})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(InvitationText)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(TunnelTextLines)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Overlay)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
