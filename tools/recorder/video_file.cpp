@@ -323,9 +323,15 @@ bool ConvertPicture(const uint8_t* bgraBottomUp, AVFrame* picture, std::string* 
             std::memcpy(picture->data[0] + static_cast<size_t>(y) * picture->linesize[0],
                         topRow - static_cast<ptrdiff_t>(y) * rowBytes, rowBytes);
     } else {
-        // The frame only lends the rows; it owns no buffer.
+        // The frame lends the rows through a buffer that frees nothing: a
+        // frame without a buffer of its own would be copied whole first.
+        const size_t bytes = static_cast<size_t>(Height) * rowBytes;
         AVFrame* source = av_frame_alloc();
-        if (!source) {
+        if (source)
+            source->buf[0] = av_buffer_create(
+                const_cast<uint8_t*>(bgraBottomUp), bytes, [](void*, uint8_t*) {}, nullptr, 0);
+        if (!source || !source->buf[0]) {
+            av_frame_free(&source);
             *error = "out of memory";
             return false;
         }
