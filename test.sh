@@ -15,9 +15,34 @@ need_packages "${BUILD_PACKAGES[@]}" \
     "${RECORDER_PACKAGES[@]}" ffmpeg openmpt123 xmp clang-format
 
 status=0
+# What failed, stage by stage, for the summary at the end: a CI log may keep
+# only its last lines, and they must still say what went wrong.
+current_stage=""
+failures=()
+stage() { current_stage=$1; echo "== $1"; }
+failed() { # [WHAT]
+    status=1
+    failures+=("$current_stage${1:+: $1}")
+}
+# ctest_failed DIR: the failure of a ctest run, with the names of its failed tests.
+ctest_failed() {
+    local list="$ROOT/$1/Testing/Temporary/LastTestsFailed.log" names=""
+    [ -f "$list" ] && names=$(cut -d: -f2- "$list" | paste -sd ' ')
+    failed "${names:-ctest in $1}"
+}
+# run_script SCRIPT [args...]: a stage's own script, its FAIL lines kept for the summary.
+run_script() {
+    local log rc
+    log=$(mktemp)
+    "$@" 2>&1 | tee "$log"
+    rc=${PIPESTATUS[0]}
+    [ "$rc" -eq 0 ] || failed "$(basename "$1"): $(grep '^FAIL' "$log" | paste -sd ';')"
+    rm -f "$log"
+}
 run_ctest() { # DIR [ctest args...]
     local dir=$1; shift
-    ctest --test-dir "$ROOT/$dir" --output-on-failure -j "$(build_jobs)" "$@" || status=1
+    rm -f "$ROOT/$dir/Testing/Temporary/LastTestsFailed.log"
+    ctest --test-dir "$ROOT/$dir" --output-on-failure -j "$(build_jobs)" "$@" || ctest_failed "$dir"
 }
 
 # run_display_ctest DIR [ctest args...]: on the display there is, else under Xvfb.
@@ -26,23 +51,24 @@ run_display_ctest() {
     if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
         run_ctest "$dir" "$@"
     else
+        rm -f "$ROOT/$dir/Testing/Temporary/LastTestsFailed.log"
         xvfb-run -a -s "-screen 0 1280x1024x24" \
-            ctest --test-dir "$ROOT/$dir" --output-on-failure -j "$(build_jobs)" "$@" || status=1
+            ctest --test-dir "$ROOT/$dir" --output-on-failure -j "$(build_jobs)" "$@" || ctest_failed "$dir"
     fi
 }
 
-echo "== formatting (clang-format with the tree's .clang-format)"
-"$ROOT/tools/check-format.sh" || status=1
+stage "formatting (clang-format with the tree's .clang-format)"
+"$ROOT/tools/check-format.sh" || failed
 
-echo "== normal build"
+stage "normal build"
 configure_and_build build
 run_display_ctest build
 
-echo "== textures made with stb_image: the texture and scene tests"
+stage "textures made with stb_image: the texture and scene tests"
 configure_and_build build-stb -DALEFEST_TEXTURES=stb
 run_display_ctest build-stb -L '^(assets|scenes)$'
 
-echo "== OpenGL ES 2 layer: the show drawn through gles2/ on Mesa's OpenGL ES 2"
+stage "OpenGL ES 2 layer: the show drawn through gles2/ on Mesa's OpenGL ES 2"
 configure_and_build build-gles2 -DALEFEST_GL=gles2
 # Left out, with the tests that check what a frame sends through the desktop
 # OpenGL's feedback mode, read the depth buffer (OpenGL ES 2 reads colour
@@ -109,7 +135,7 @@ run_display_ctest build-gles2 -L '^(app|assets|scenes|text|draw|support|gles2)$'
 run_display_ctest build-gles2 -L '^platform$' \
     -R '^RenderContextService\.AWindowDestroyedFromOutside'
 
-echo "== the installed library: the example built with pkg-config alone, and with find_package"
+stage "the installed library: the example built with pkg-config alone, and with find_package"
 # cmake --install into a temporary prefix; examples/xm2wav.c is built
 # against it once with nothing but pkg-config (shared library) and once as
 # a CMake project (static library), and both must write exactly what
@@ -141,27 +167,32 @@ EOF2
     cmp "$prefix/xmdeck.wav" "$prefix/shared.wav" && cmp "$prefix/xmdeck.wav" "$prefix/static.wav" || return 1
     echo "xm2wav (pkg-config, shared; find_package, static) writes what xmdeck --wav writes for $module"
 )
-check_installed_library || { echo "the installed library failed its check" >&2; status=1; }
+check_installed_library || { echo "the installed library failed its check" >&2; failed; }
 
-echo "== module player under AddressSanitizer and UndefinedBehaviorSanitizer"
+stage "module player under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure_and_build build-asan -DALEFEST_PLAYER_ONLY=ON -DALEFEST_SANITIZE=address,undefined \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_ctest build-asan -L player
 
-echo "== player interface under ThreadSanitizer"
+stage "player interface under ThreadSanitizer"
 configure_and_build build-tsan -DALEFEST_PLAYER_ONLY=ON -DALEFEST_SANITIZE=thread \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo
 TSAN_OPTIONS=halt_on_error=1 SDL_AUDIODRIVER=dummy run_ctest build-tsan -L interface
 
-echo "== web: the page in headless Chromium (tests/web/web_stage.sh)"
-"$ROOT/tests/web/web_stage.sh" || status=1
+stage "web: the page in headless Chromium (tests/web/web_stage.sh)"
+run_script "$ROOT/tests/web/web_stage.sh"
 
-echo "== Windows: the 32-bit and 64-bit cross builds under Wine"
+stage "Windows: the 32-bit and 64-bit cross builds under Wine"
 need_packages "${WINDOWS_BUILD_PACKAGES[@]}" xvfb xdotool xclip ffmpeg matchbox-window-manager wmctrl \
     pulseaudio pulseaudio-utils python3-numpy
-"$ROOT/build-windows.sh" || status=1
-"$ROOT/tests/windows/windows_stage.sh" || status=1
+"$ROOT/build-windows.sh" || failed "the cross builds"
+run_script "$ROOT/tests/windows/windows_stage.sh"
 
-[ $status -eq 0 ] && echo "All test stages passed." || echo "Some tests failed." >&2
+if [ $status -eq 0 ]; then
+    echo "All test stages passed."
+else
+    echo "Some tests failed:" >&2
+    for f in "${failures[@]}"; do echo "  $f" >&2; done
+fi
 exit $status
