@@ -33,8 +33,20 @@ void SetStartupRenderState() {
 }
 
 void PrintRenderingErrors(const char* location) {
-    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
+    // A driver hands each error flag out once and clears it, and has one flag
+    // per kind of error at most, so a conforming one is drained in a few
+    // calls. Without a current context (one that could not be made, or was
+    // lost) some answer the same error for ever: the same code twice running
+    // ends the reading, and so does the ninth, or the loop would never reach
+    // the swap and would write without end.
+    constexpr int MostFlags = 8;
+    GLenum previous = GL_NO_ERROR;
+    for (int read = 0; read < MostFlags; ++read) {
+        const GLenum error = glGetError();
+        if (error == GL_NO_ERROR || error == previous) break;
         std::printf("OpenGL Error @ %s: %i", location, static_cast<int>(error));
+        previous = error;
+    }
 }
 
 WindowMessage RunFrameLoop(DeviceContext deviceContext) {

@@ -19,9 +19,12 @@
 // errors can never be queued for real; this stands in for glGetError in the
 // test binary and hands out the queued ones before asking the driver.
 std::deque<GLenum> QueuedErrors;
+// What some drivers answer for ever when no context is current.
+bool ErrorNeverClears = false;
 extern "C" GLenum glGetError() {
     using GetError = GLenum (*)();
     static GetError real = reinterpret_cast<GetError>(dlsym(RTLD_NEXT, "glGetError"));
+    if (ErrorNeverClears) return GL_INVALID_OPERATION;
     if (!QueuedErrors.empty()) {
         GLenum error = QueuedErrors.front();
         QueuedErrors.pop_front();
@@ -218,6 +221,39 @@ TEST_F(FrameLoop, PrintsQueuedErrorsRunTogetherOnOneLine) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
         EXPECT_TRUE(QueuedErrors.empty()) << "the queue is drained before the swap";
     }
+}
+
+// An error that glGetError never clears (no current context) is printed once
+// a frame, and every frame is still swapped: the loop neither hangs in the
+// reading nor writes without end.
+TEST_F(FrameLoop, AnErrorThatNeverClearsIsPrintedOnceAFrameAndTheFramesGoOn) {
+    QuitAtFrame = 3;
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    ErrorNeverClears = true;
+    RunFrameLoop(context.deviceContext);
+    ErrorNeverClears = false;
+    std::fflush(stdout);
+    const std::string once = "OpenGL Error @ drawing loop: 1282";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), once + once + once);
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), "swap"), 3);
+}
+
+// Eight different errors in one frame are all printed; a ninth waits.
+TEST_F(FrameLoop, AtMostEightErrorsArePrintedAFrame) {
+    ErrorsToQueue = {GL_INVALID_ENUM,   GL_INVALID_VALUE,   GL_INVALID_OPERATION,
+                     GL_STACK_OVERFLOW, GL_STACK_UNDERFLOW, GL_OUT_OF_MEMORY,
+                     GL_INVALID_ENUM,   GL_INVALID_VALUE,   GL_INVALID_OPERATION};
+    QuitAtFrame = 1;
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    RunFrameLoop(context.deviceContext);
+    std::fflush(stdout);
+    std::string expected;
+    for (int code : {1280, 1281, 1282, 1283, 1284, 1285, 1280, 1281})
+        expected += "OpenGL Error @ drawing loop: " + std::to_string(code);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    EXPECT_EQ(QueuedErrors.size(), 1u);
 }
 
 } // namespace
