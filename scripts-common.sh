@@ -36,19 +36,28 @@ WINDOWS_BUILD_PACKAGES=(cmake mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x
 
 # need_wine32: Wine for 32-bit programs (Debian's wine32 of the i386
 # architecture, which also brings a few amd64 libraries to matching
-# versions). Returns 1, with a note, when it cannot be had.
+# versions), with the i386 OpenGL and Mesa's drivers: Wine only recommends
+# them, and without them a 32-bit program gets no OpenGL at all. Returns 1,
+# with a note, when they cannot be had.
+WINE32_PACKAGES=(wine32:i386 libgl1:i386 libgl1-mesa-dri:i386)
+have_wine32() {
+    local p
+    for p in "${WINE32_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || return 1
+    done
+}
 need_wine32() {
-    dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed' && return 0
+    have_wine32 && return 0
     if [ "$(id -u)" -ne 0 ]; then
-        echo "No Wine for 32-bit programs. Run this, then start again:" >&2
-        echo "  sudo dpkg --add-architecture i386 && sudo apt-get update && sudo apt-get install -y wine32:i386" >&2
+        echo "No Wine with OpenGL for 32-bit programs. Run this, then start again:" >&2
+        echo "  sudo dpkg --add-architecture i386 && sudo apt-get update && sudo apt-get install -y ${WINE32_PACKAGES[*]}" >&2
         return 1
     fi
-    echo "Installing: wine32:i386"
+    echo "Installing: ${WINE32_PACKAGES[*]}"
     export DEBIAN_FRONTEND=noninteractive
     { dpkg --add-architecture i386 && apt-get update -qq &&
-        apt-get install -y -qq --no-install-recommends wine32:i386 >/dev/null; } || {
-        echo "wine32:i386 could not be installed: the 32-bit programs build but do not run here" >&2
+        apt-get install -y -qq --no-install-recommends "${WINE32_PACKAGES[@]}" >/dev/null; } || {
+        echo "${WINE32_PACKAGES[*]} could not be installed: the 32-bit programs build but do not run here" >&2
         return 1
     }
 }
