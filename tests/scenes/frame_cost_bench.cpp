@@ -87,6 +87,21 @@ void GlobeScene(benchmark::State& state) {
     });
 }
 
+// The globe of order 9 as the eye reaches it (depth 4.5, row 6) and flies
+// through it (6 to 10, rows 8 to 13), held at one depth, tenths given. (11 to
+// 15 ms on two cores, three times a frame-sized copy; sampling its picture
+// without mipmaps, or nearest, or clamped to the edge, gained less than the
+// noise, and even untextured it took 7.5 to 10 ms: it is the filling of the
+// screen by one lit, depth-tested surface.)
+void GlobeNear(benchmark::State& state) {
+    VehicleDepth = 1;
+    const float depth = static_cast<float>(state.range(0)) / 10;
+    TimeFrames(state, [depth] {
+        SceneDepth = depth;
+        DrawGlobeScene();
+    });
+}
+
 // Range 1: the near puffs drawn over the puff alone, as the show does; 0:
 // over their whole squares.
 void SmokePuffs(benchmark::State& state) {
@@ -348,6 +363,8 @@ BENCHMARK(FrameCopy)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ClearOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ClearWithDepthWrites)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(GlobeScene)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(GlobeNear)->Arg(45)->Arg(60)->Arg(80)->Arg(100)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 BENCHMARK(SmokeJourney)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SmokePuffs)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(AerialFar)->UseManualTime()->Unit(benchmark::kMillisecond);
