@@ -7,6 +7,10 @@
 # web page in headless Chromium (tests/web/web_stage.sh), and the Windows
 # builds under Wine (tests/windows/windows_stage.sh).
 set -u
+# Nothing here reads the keyboard, and some tools would take whatever comes
+# on standard input as keys (ffmpeg: h dumps packets, q stops): a CI runner's
+# input is not ours to read.
+exec </dev/null
 ROOT=$(cd "$(dirname "$0")" && pwd)
 . "$ROOT/scripts-common.sh"
 need_packages "${BUILD_PACKAGES[@]}" \

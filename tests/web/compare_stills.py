@@ -14,7 +14,7 @@ import sys
 
 def psnr(first, second):
     run = subprocess.run(
-        ["ffmpeg", "-hide_banner", "-nostats", "-i", first, "-i", second, "-lavfi",
+        ["ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-i", first, "-i", second, "-lavfi",
          "[0:v]format=rgb24[a];[1:v]format=rgb24[b];[a][b]psnr", "-f", "null", "-"],
         capture_output=True, text=True)
     found = re.search(r"PSNR .* average:(inf|[0-9.]+)", run.stderr)

@@ -129,13 +129,13 @@ PIDS+=($!)
 sleep 1
 
 grab() { # NAME: the screen as NAME.png (to look at) and NAME.rgb (to compare)
-    ffmpeg -loglevel error -y -f x11grab -video_size ${WIDTH}x${HEIGHT} -i "$DISPLAY" -frames:v 1 \
-        -f rawvideo -pix_fmt rgb24 "$OUT/$1.rgb" && ffmpeg -loglevel error -y -f rawvideo \
+    ffmpeg -nostdin -loglevel error -y -f x11grab -video_size ${WIDTH}x${HEIGHT} -i "$DISPLAY" -frames:v 1 \
+        -f rawvideo -pix_fmt rgb24 "$OUT/$1.rgb" && ffmpeg -nostdin -loglevel error -y -f rawvideo \
         -pix_fmt rgb24 -video_size ${WIDTH}x${HEIGHT} -i "$OUT/$1.rgb" "$OUT/$1.png"
 }
 centre_is_black() {
     local px
-    px=$(ffmpeg -loglevel error -f x11grab -video_size 1x1 -i "$DISPLAY+$((WIDTH / 2)),$((HEIGHT / 3))" \
+    px=$(ffmpeg -nostdin -loglevel error -f x11grab -video_size 1x1 -i "$DISPLAY+$((WIDTH / 2)),$((HEIGHT / 3))" \
         -frames:v 1 -f rawvideo -pix_fmt rgb24 - | od -An -tu1 | tr -s ' ')
     [ -z "$px" ] || [ "$px" = " 0 0 0" ]
 }
