@@ -35,8 +35,15 @@ void Initialize(Context& c) {
     // GL_LIGHT0 starts white, the others dark.
     c.state.lights[0].diffuse = {1, 1, 1, 1};
     c.state.lights[0].specular = {1, 1, 1, 1};
-    // Errors of the real context made before the layer knew it are lost.
-    while (glGetError() != GL_NO_ERROR) {
+    // Errors of the real context made before the layer knew it are lost. A
+    // context hands each of its few error flags out once; one that answers
+    // the same error twice running never clears (some drivers do that with
+    // no context current), so the reading stops there, or after the eighth.
+    GLenum previous = GL_NO_ERROR;
+    for (int read = 0; read < 8; ++read) {
+        const GLenum error = glGetError();
+        if (error == GL_NO_ERROR || error == previous) break;
+        previous = error;
     }
 }
 
