@@ -27,7 +27,8 @@ constexpr int GlyphInksPerFrame = 8;
 
 // In the order the show first draws them: the stars and the picture font in
 // order 0, the globe's pictures in order 7, the smoke and the aerial views in
-// order 9, the tunnel in order 12. The glyphs come second, `glyphCount` of them.
+// order 9, the tunnel in order 12, the head grid's silhouette in order 13.
+// The glyphs come second, `glyphCount` of them.
 std::vector<TextureId> PicturesInShowOrder(size_t* glyphCount = nullptr) {
     std::vector<TextureId> pictures = {StarfieldTexture};
     const std::vector<TextureId> glyphs = GlyphTextures();
@@ -36,7 +37,7 @@ std::vector<TextureId> PicturesInShowOrder(size_t* glyphCount = nullptr) {
     pictures.insert(pictures.end(),
                     {GlowBallTexture, EarthMapTexture, SmokeTexture, AerialRegionTexture,
                      AerialDistrictTexture, AerialStreetsTexture, RoadEdgeTexture, WallLightTexture,
-                     RoadTexture, GlowTexture});
+                     RoadTexture, GlowTexture, HeadSilhouetteTexture});
     return pictures;
 }
 

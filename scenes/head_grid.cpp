@@ -3,8 +3,9 @@
 #include "platform/gl.h"
 
 #include "assets/textures.h"
-#include "draw/facing_quad.h"
 #include "draw/attrib_groups.h"
+#include "draw/facing_quad.h"
+#include "draw/plain_texture.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ void DrawHeadTileQuad(float x, float y, float depth) {
 } // namespace
 
 void DrawHeadGrid(float depth) {
+    // The poster fills the screen as it passes the eye: sampled plain, the
+    // same picture at about four fifths of the cost on a software renderer.
+    StoreTexturePlainOnce(HeadSilhouetteTexture);
     // Outside the bracket on purpose: from the next frame on the screen is
     // cleared to dark purple behind the poster.
     glClearColor(0.1f, 0.0f, 0.1f, 0.9f);

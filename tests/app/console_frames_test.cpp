@@ -124,7 +124,7 @@ TEST_F(ConsoleFramesTest, ThePicturesTheScenesSamplePlainArePlainWhenTheMusicSta
     std::vector<TextureId> pictures = {
         StarfieldTexture,    GlowBallTexture,       EarthMapTexture,      SmokeTexture,
         AerialRegionTexture, AerialDistrictTexture, AerialStreetsTexture, RoadEdgeTexture,
-        WallLightTexture,    RoadTexture,           GlowTexture};
+        WallLightTexture,    RoadTexture,           GlowTexture,          HeadSilhouetteTexture};
     const std::vector<TextureId> glyphs = GlyphTextures();
     pictures.insert(pictures.end(), glyphs.begin(), glyphs.end());
     for (TextureId picture : pictures) {
@@ -148,8 +148,7 @@ TEST_F(ConsoleFramesTest, ThePicturesTheScenesSamplePlainArePlainWhenTheMusicSta
         EXPECT_FALSE(MeasureGlyphInkAhead(glyph)) << "the ink of glyph " << glyph << " was left";
     EXPECT_FALSE(WarmUpOpeningAhead()) << "the opening was not warmed up in the console";
     // The pictures no scene fills the screen with stay as they were made.
-    for (TextureId picture :
-         {HeadSilhouetteTexture, RickshawTexture, LogoChromeTexture, WalkFrameTexture1}) {
+    for (TextureId picture : {RickshawTexture, LogoChromeTexture, WalkFrameTexture1}) {
         glBindTexture(GL_TEXTURE_2D, picture);
         GLint compressed = GL_FALSE;
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);

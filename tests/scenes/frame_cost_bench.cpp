@@ -209,9 +209,9 @@ void InvitationText(benchmark::State& state) {
 
 // The head grid of order 13 as it passes closest to the eye (row 7, depth
 // -3), filling the screen; range 1 with its silhouette stored plain, 0 as
-// made. Range 0 runs first: a picture once stored plain stays so. (About
-// 26 ms either way on two cores: the grid's cost is its shading, not the
-// picture's format, so the show leaves the silhouette as made.)
+// made. Range 0 runs first: a picture once stored plain stays so. (On two
+// cores, medians of five: 18.0 ms as made, 14.6 to 15.9 ms plain, so the
+// show stores it plain.)
 void HeadGridNear(benchmark::State& state) {
     if (state.range(0) != 0) StoreTexturePlainOnce(HeadSilhouetteTexture);
     const float depth = static_cast<float>(state.range(1)) / 10;

@@ -192,6 +192,12 @@ TEST_F(HeadGridTest, PosterWithTheRealSilhouette) {
         EXPECT_GT(head, 500);
         EXPECT_GT(square, 500);
     }
+    // The first poster stored the silhouette plain (the test's renderer is a
+    // software one); the checks above saw the plain copy.
+    glBindTexture(GL_TEXTURE_2D, HeadSilhouetteTexture);
+    GLint compressed = GL_TRUE;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
+    EXPECT_FALSE(compressed);
 }
 
 } // namespace
