@@ -3,8 +3,10 @@
 #include "platform/gl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "draw/attrib_groups.h"
@@ -15,14 +17,13 @@ namespace {
 // texel for pixel and unfiltered, through the lower left corner of the frame.
 // (Reading the texture itself may decode a compressed picture with other
 // rounding than the sampler does.) The piece starts at texel (x, y) and is
-// at most as large as the frame.
-void ReadPieceAsSampled(int level, int width, int height, int x, int y, const GLint* viewport,
-                        unsigned char* texels) {
-    const int frameWidth = viewport[2], frameHeight = viewport[3];
+// at most pieceWidth x pieceHeight, which the frame holds.
+void ReadPieceAsSampled(int level, int width, int height, int x, int y, int pieceWidth,
+                        int pieceHeight, const GLint* viewport, unsigned char* texels) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, level);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, level);
     glPixelStorei(GL_PACK_ROW_LENGTH, width);
-    const int w = std::min(frameWidth, width - x), h = std::min(frameHeight, height - y);
+    const int w = std::min(pieceWidth, width - x), h = std::min(pieceHeight, height - y);
     // Pixel centre i of the piece samples s = (x + i + 0.5) / width,
     // the middle of texel x + i.
     const double s0 = static_cast<double>(x) / width, s1 = static_cast<double>(x + w) / width;
@@ -44,14 +45,28 @@ void ReadPieceAsSampled(int level, int width, int height, int x, int y, const GL
 
 // A picture on its way to plain texels: its levels as read so far. Every
 // level is read before any is stored again: re-specifying one level in
-// another format moves the texture to new storage.
+// another format moves the texture to new storage. A level's texels are
+// left unset until its pieces are read over them: every piece is read before
+// the level is stored.
 struct PlainStore {
     unsigned int texture = 0;
-    std::vector<std::vector<unsigned char>> levels;
+    std::vector<std::unique_ptr<unsigned char[]>> levels;
     std::vector<GLint> widths, heights;
-    size_t level = 0; // the next piece to read: level, then texel x and y
+    int pieceWidth = 0, pieceHeight = 0; // the most a piece covers, within the frame
+    size_t level = 0;                    // the next piece to read: level, then texel x and y
     int pieceX = 0, pieceY = 0;
 };
+
+// How much of a picture one piece covers: the whole frame when the budget
+// allows it, else a square of about the budget (a step's cost is then the
+// budget's, and the frame's colour it puts back is no larger than a piece).
+void PieceSize(int frameWidth, int frameHeight, long texelBudget, int* width, int* height) {
+    int side = std::max(frameWidth, frameHeight);
+    if (texelBudget < static_cast<long>(frameWidth) * frameHeight)
+        side = std::max(64, static_cast<int>(std::sqrt(static_cast<double>(texelBudget))));
+    *width = std::min(frameWidth, side);
+    *height = std::min(frameHeight, side);
+}
 
 enum class PlainProgress { NotNow, Partly, Done };
 
@@ -82,9 +97,13 @@ PlainProgress StorePlainPart(PlainStore& job, unsigned int texture, long texelBu
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
         return compressed ? PlainProgress::NotNow : PlainProgress::Done;
     }
-    if (job.texture != texture) {
+    const int frameWidth = viewport[2], frameHeight = viewport[3];
+    // A frame grown smaller than the pieces started with starts the picture
+    // again in pieces it holds.
+    if (job.texture != texture || job.pieceWidth > frameWidth || job.pieceHeight > frameHeight) {
         job = PlainStore();
         job.texture = texture;
+        PieceSize(frameWidth, frameHeight, texelBudget, &job.pieceWidth, &job.pieceHeight);
         for (int level = 0;; ++level) {
             GLint w = 0, h = 0;
             glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
@@ -96,7 +115,6 @@ PlainProgress StorePlainPart(PlainStore& job, unsigned int texture, long texelBu
         job.levels.resize(job.widths.size());
     }
 
-    const int frameWidth = viewport[2], frameHeight = viewport[3];
     GLint minFilter = 0, magFilter = 0, baseLevel = 0, maxLevel = 0;
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
@@ -111,11 +129,12 @@ PlainProgress StorePlainPart(PlainStore& job, unsigned int texture, long texelBu
     long texelsRead = 0;
     if (job.level < job.levels.size()) {
         // The frame's colour under the corner the pieces are drawn into: no
-        // more of it than the largest level covers, so a small picture costs
-        // a small read.
-        const int savedWidth = std::max(1, std::min(frameWidth, static_cast<int>(job.widths[0])));
+        // more of it than a piece or the largest level covers, so a small
+        // picture or a small piece costs a small read.
+        const int savedWidth =
+            std::max(1, std::min(job.pieceWidth, static_cast<int>(job.widths[0])));
         const int savedHeight =
-            std::max(1, std::min(frameHeight, static_cast<int>(job.heights[0])));
+            std::max(1, std::min(job.pieceHeight, static_cast<int>(job.heights[0])));
         std::vector<unsigned char> frame(static_cast<size_t>(savedWidth) * savedHeight * 4);
         glReadPixels(viewport[0], viewport[1], savedWidth, savedHeight, GL_RGBA, GL_UNSIGNED_BYTE,
                      frame.data());
@@ -144,16 +163,16 @@ PlainProgress StorePlainPart(PlainStore& job, unsigned int texture, long texelBu
 
         while (job.level < job.levels.size() && texelsRead < texelBudget) {
             const int w = job.widths[job.level], h = job.heights[job.level];
-            std::vector<unsigned char>& texels = job.levels[job.level];
-            if (texels.empty()) texels.resize(static_cast<size_t>(w) * h * 4);
-            ReadPieceAsSampled(static_cast<int>(job.level), w, h, job.pieceX, job.pieceY, viewport,
-                               texels.data());
-            texelsRead += static_cast<long>(std::min(frameWidth, w - job.pieceX)) *
-                          std::min(frameHeight, h - job.pieceY);
-            job.pieceX += frameWidth;
+            std::unique_ptr<unsigned char[]>& texels = job.levels[job.level];
+            if (!texels) texels.reset(new unsigned char[static_cast<size_t>(w) * h * 4]);
+            ReadPieceAsSampled(static_cast<int>(job.level), w, h, job.pieceX, job.pieceY,
+                               job.pieceWidth, job.pieceHeight, viewport, texels.get());
+            texelsRead += static_cast<long>(std::min(job.pieceWidth, w - job.pieceX)) *
+                          std::min(job.pieceHeight, h - job.pieceY);
+            job.pieceX += job.pieceWidth;
             if (job.pieceX >= w) {
                 job.pieceX = 0;
-                job.pieceY += frameHeight;
+                job.pieceY += job.pieceHeight;
                 if (job.pieceY >= h) {
                     job.pieceY = 0;
                     ++job.level;
@@ -185,8 +204,7 @@ PlainProgress StorePlainPart(PlainStore& job, unsigned int texture, long texelBu
     if (store) {
         for (size_t level = 0; level < job.levels.size(); ++level)
             glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGB8, job.widths[level],
-                         job.heights[level], 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         job.levels[level].data());
+                         job.heights[level], 0, GL_RGBA, GL_UNSIGNED_BYTE, job.levels[level].get());
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);

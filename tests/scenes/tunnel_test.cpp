@@ -763,11 +763,17 @@ TEST_F(RealTunnelTest, PicturesStoredPlainInPartsEndAsStoredAtOnceAndStayAsTheyW
     struct Case {
         const char* name;
         long budget;
+        bool shrink; // the viewport made smaller than the pieces after the third part
     };
-    // A picture larger than the frame, in parts smaller than the frame; a
-    // glyph in parts of a few rows; a budget that reads it all in one part.
-    const Case cases[] = {
-        {"AerialRegionTexture", 100000}, {"LetterGlyphA", 4096}, {"SmokeTexture", 1L << 22}};
+    // A picture larger than the frame, in parts smaller than the frame (also
+    // with the frame made smaller than those parts midway); a glyph in parts
+    // of a few rows; a budget that reads it all in one part.
+    const Case cases[] = {{"AerialRegionTexture", 100000, false},
+                          {"AerialRegionTexture", 100000, true},
+                          {"LetterGlyphA", 4096, false},
+                          {"SmokeTexture", 1L << 22, false}};
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const GLuint atOnce = FreshTexture(c.name), inParts = FreshTexture(c.name);
@@ -793,6 +799,7 @@ TEST_F(RealTunnelTest, PicturesStoredPlainInPartsEndAsStoredAtOnceAndStayAsTheyW
             glBindTexture(GL_TEXTURE_2D, 555);
             done = StoreTexturePlainStep(inParts, c.budget);
             ++parts;
+            if (c.shrink && parts == 3) glViewport(0, 0, 200, 150);
             GLint bound = 0, attribs = -1;
             glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
             glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attribs);
@@ -808,6 +815,7 @@ TEST_F(RealTunnelTest, PicturesStoredPlainInPartsEndAsStoredAtOnceAndStayAsTheyW
                 EXPECT_EQ(maxLevel, maxLevelBefore);
             }
         }
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
         glClearColor(0, 0, 0, 1);
         ASSERT_TRUE(done);
         if (c.budget < (1L << 22)) {
