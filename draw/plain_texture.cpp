@@ -98,8 +98,8 @@ PlainProgress StorePlainPart(PlainStore& job, unsigned int texture, long texelBu
         return compressed ? PlainProgress::NotNow : PlainProgress::Done;
     }
     const int frameWidth = viewport[2], frameHeight = viewport[3];
-    // A frame grown smaller than the pieces started with starts the picture
-    // again in pieces it holds.
+    // A frame now smaller than the pieces this picture started with starts
+    // it again, in pieces the frame holds.
     if (job.texture != texture || job.pieceWidth > frameWidth || job.pieceHeight > frameHeight) {
         job = PlainStore();
         job.texture = texture;
