@@ -16,8 +16,11 @@
 # 10-second window of the music in frames a second, the frames of the heavy
 # orders (when the table is there), the share of the animation lost against
 # FRAMES (15170, a recording's count) and the load average at the start.
-# Settings: ALEFEST_LINUX_BUILD (the program), CC (cc). Tables and logs go
-# to build/live-frames/.
+# Settings: ALEFEST_LINUX_BUILD (the program), CC (cc), SHADER_CACHE (warm:
+# Mesa's own cache of compiled shaders, as a viewer's second run meets it;
+# cold: an empty one for each run, as a first run on a machine meets it,
+# where the renderer compiles each new state while the show plays). Tables
+# and logs go to build/live-frames/.
 set -u
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 . "$ROOT/tests/support/virtual-screen.sh"
@@ -28,6 +31,11 @@ CPUS=${CPUS-0,1}
 FRAMES=${FRAMES:-15170}
 export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 PROGRAM=${ALEFEST_LINUX_BUILD:-$ROOT/build/app/alefest}
+SHADER_CACHE=${SHADER_CACHE:-warm}
+case $SHADER_CACHE in
+warm | cold) ;;
+*) echo "SHADER_CACHE is warm or cold, not $SHADER_CACHE" >&2; exit 2 ;;
+esac
 OUT=$ROOT/build/live-frames
 [ -x "$PROGRAM" ] || { echo "no $PROGRAM: build it first" >&2; exit 2; }
 for tool in Xvfb matchbox-window-manager; do
@@ -71,12 +79,18 @@ start_virtual_screen "$WIDTH" "$HEIGHT" "$OUT"
 
 pin=()
 [ -n "$CPUS" ] && pin=(taskset -c "$CPUS")
+echo "shader cache: $SHADER_CACHE"
 echo "| run | swaps | after the console | slowest 10 s of the music | order 9 | order 12 | lost against $FRAMES | seconds | load average at the start |"
 echo "|---|---|---|---|---|---|---|---|---|"
 for run in $(seq 1 "$RUNS"); do
+    cache=()
+    if [ "$SHADER_CACHE" = cold ]; then
+        mkdir -p "$OUT/shader-cache-$run"
+        cache=(MESA_SHADER_CACHE_DIR="$OUT/shader-cache-$run")
+    fi
     load=$(cut -d' ' -f1-3 /proc/loadavg)
     start=$(date +%s.%N)
-    (cd "$OUT" && SDL_AUDIODRIVER=dummy ALEFEST_FRAME_TIMES=run-$run.csv SWAP_LOG=swaps-$run.txt \
+    (cd "$OUT" && env "${cache[@]}" SDL_AUDIODRIVER=dummy ALEFEST_FRAME_TIMES=run-$run.csv SWAP_LOG=swaps-$run.txt \
         LD_PRELOAD="$OUT/count_swaps.so" timeout 600 "${pin[@]}" "$PROGRAM") >"$OUT/run-$run.log" 2>&1
     rc=$?
     end=$(date +%s.%N)
