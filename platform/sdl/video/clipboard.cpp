@@ -171,14 +171,37 @@ void DetachFromProgram(int* keep, int count) {
     setsid();
 }
 
-// Waits (briefly) until the server owns the clipboard, so the text can be
-// pasted even if the program ends at once. Closes `ready`.
-bool WaitUntilServing(int ready) {
-    char result = 0;
+// What a server's ready pipe says: it owns the clipboard, it could not take
+// it, or it ended without a word (killed, or out of memory).
+enum class ServerAnswer { Serving, Refused, Gone };
+
+// Waits (briefly) for the server's answer, so the text can be pasted even if
+// the program ends at once. No answer in time counts as refused: the server
+// may still be there. Closes `ready`.
+ServerAnswer WaitForAnswer(int ready) {
+    ServerAnswer answer = ServerAnswer::Refused;
     pollfd wait = {ready, POLLIN, 0};
-    if (poll(&wait, 1, 3000) == 1 && read(ready, &result, 1) != 1) result = 0;
+    int polled;
+    do {
+        polled = poll(&wait, 1, 3000);
+    } while (polled < 0 && errno == EINTR);
+    if (polled == 1) {
+        char result = 0;
+        ssize_t n;
+        do {
+            n = read(ready, &result, 1);
+        } while (n < 0 && errno == EINTR);
+        if (n == 1)
+            answer = result == 1 ? ServerAnswer::Serving : ServerAnswer::Refused;
+        else if (n == 0)
+            answer = ServerAnswer::Gone;
+    }
     close(ready);
-    return result == 1;
+    return answer;
+}
+
+bool WaitUntilServing(int ready) {
+    return WaitForAnswer(ready) == ServerAnswer::Serving;
 }
 
 bool ServeFromBackground(const ServedText& text) {
@@ -320,8 +343,13 @@ bool PutTextOnClipboard(const char* text, size_t size) {
     bool onX11 = driver ? std::strcmp(driver, "x11") == 0 : std::getenv("DISPLAY") != nullptr;
     if (onX11) {
         // The prepared server if there is one (it is used once), else a new one.
+        // A prepared server can also end after it took the text and before it
+        // owns the clipboard: a new one then serves the text all the same.
         int ready = preparedText >= 0 ? HandToPrepared(served) : -1;
-        if (ready >= 0) return WaitUntilServing(ready);
+        if (ready >= 0) {
+            const ServerAnswer answer = WaitForAnswer(ready);
+            if (answer != ServerAnswer::Gone) return answer == ServerAnswer::Serving;
+        }
         return ServeFromBackground(served);
     }
     // Other desktops keep the text themselves once it is given to them.
