@@ -242,33 +242,6 @@ TEST_F(Clipboard, APreparedServerTakesOneTextAndTheNextGoesToANewServer) {
     EXPECT_EQ(Paste("UTF8_STRING"), "second");
 }
 
-// A prepared server that is gone by the time the text comes (killed, or out
-// of memory) cannot take it: a new server does, and the copy still succeeds.
-TEST_F(Clipboard, TextForAPreparedServerThatHasGoneGoesToANewServer) {
-    CopyElsewhere("stale");
-    ASSERT_EQ(CountClipboardServersSettled(0), 0);
-    Program program = StartProgram({
-        [] {
-            PrepareClipboard();
-            return true;
-        },
-        [] { return PutTextOnClipboard("rescued", 8); },
-    });
-    ASSERT_TRUE(RunStep(program));
-    std::vector<pid_t> running = ClipboardServers();
-    ASSERT_EQ(running.size(), 2u) << "the program and the server it prepared";
-    pid_t prepared = running[0] == program.pid ? running[1] : running[0];
-    ASSERT_EQ(kill(prepared, SIGKILL), 0);
-    ASSERT_EQ(ClipboardServersSettled(1), std::vector<pid_t>{program.pid});
-
-    EXPECT_TRUE(RunStep(program)) << "the copy reported a failure";
-    EndProgram(&program);
-    EXPECT_EQ(Paste("UTF8_STRING"), "rescued");
-    std::vector<pid_t> after = ClipboardServersSettled(1);
-    ASSERT_EQ(after.size(), 1u);
-    EXPECT_NE(after[0], prepared);
-}
-
 // Whether the process sits in a poll: a program that has handed its text on
 // and waits for the server's answer.
 bool WaitsInPoll(pid_t pid) {
@@ -283,40 +256,51 @@ bool WaitsInPoll(pid_t pid) {
     return read && call == SYS_ppoll;
 }
 
-// A prepared server can also end after it took the text and before it owns
-// the clipboard: a new server serves the text, and the copy still succeeds.
-TEST_F(Clipboard, APreparedServerThatEndsWithTheTextUnservedLeavesItToANewServer) {
-    CopyElsewhere("stale");
-    ASSERT_EQ(CountClipboardServersSettled(0), 0);
-    Program program = StartProgram({
-        [] {
-            PrepareClipboard();
-            return true;
-        },
-        [] { return PutTextOnClipboard("rescued", 8); },
-    });
-    ASSERT_TRUE(RunStep(program));
-    std::vector<pid_t> running = ClipboardServers();
-    ASSERT_EQ(running.size(), 2u) << "the program and the server it prepared";
-    pid_t prepared = running[0] == program.pid ? running[1] : running[0];
-    // Held still, the server takes the text into its socket but cannot act
-    // on it; it is killed once the program waits for its answer.
-    ASSERT_EQ(kill(prepared, SIGSTOP), 0);
-    char go = 1;
-    ASSERT_EQ(write(program.go, &go, 1), 1);
-    bool waiting = false;
-    for (int i = 0; i < 200 && !(waiting = WaitsInPoll(program.pid)); ++i)
-        usleep(10000);
-    EXPECT_TRUE(waiting) << "the program never waited for the prepared server";
-    ASSERT_EQ(kill(prepared, SIGKILL), 0);
-    char done = 0;
-    EXPECT_EQ(read(program.done, &done, 1), 1);
-    EXPECT_EQ(done, 1) << "the copy reported a failure";
-    EndProgram(&program);
-    EXPECT_EQ(Paste("UTF8_STRING"), "rescued");
-    std::vector<pid_t> after = ClipboardServersSettled(1);
-    ASSERT_EQ(after.size(), 1u);
-    EXPECT_NE(after[0], prepared);
+// A prepared server that cannot serve the text (killed, or out of memory)
+// leaves it to a new server, and the copy still succeeds: whether it is gone
+// by the time the text comes, or ends after it took the text and before it
+// owns the clipboard.
+TEST_F(Clipboard, TextForAPreparedServerThatHasGoneGoesToANewServer) {
+    for (const bool tookTheText : {false, true}) {
+        SCOPED_TRACE(tookTheText ? "ended with the text unserved" : "gone before the text");
+        CopyElsewhere("stale");
+        ASSERT_EQ(CountClipboardServersSettled(0), 0);
+        Program program = StartProgram({
+            [] {
+                PrepareClipboard();
+                return true;
+            },
+            [] { return PutTextOnClipboard("rescued", 8); },
+        });
+        ASSERT_TRUE(RunStep(program));
+        std::vector<pid_t> running = ClipboardServers();
+        ASSERT_EQ(running.size(), 2u) << "the program and the server it prepared";
+        pid_t prepared = running[0] == program.pid ? running[1] : running[0];
+        char done = 0;
+        if (!tookTheText) {
+            ASSERT_EQ(kill(prepared, SIGKILL), 0);
+            ASSERT_EQ(ClipboardServersSettled(1), std::vector<pid_t>{program.pid});
+            done = RunStep(program) ? 1 : 0;
+        } else {
+            // Held still, the server takes the text into its socket but cannot
+            // act on it; it is killed once the program waits for its answer.
+            ASSERT_EQ(kill(prepared, SIGSTOP), 0);
+            char go = 1;
+            ASSERT_EQ(write(program.go, &go, 1), 1);
+            bool waiting = false;
+            for (int i = 0; i < 200 && !(waiting = WaitsInPoll(program.pid)); ++i)
+                usleep(10000);
+            EXPECT_TRUE(waiting) << "the program never waited for the prepared server";
+            ASSERT_EQ(kill(prepared, SIGKILL), 0);
+            EXPECT_EQ(read(program.done, &done, 1), 1);
+        }
+        EXPECT_EQ(done, 1) << "the copy reported a failure";
+        EndProgram(&program);
+        EXPECT_EQ(Paste("UTF8_STRING"), "rescued");
+        std::vector<pid_t> after = ClipboardServersSettled(1);
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_NE(after[0], prepared);
+    }
 }
 
 // A prepared server told nothing ends by itself, without having taken the
