@@ -59,7 +59,7 @@ WindowMessage RunFrameLoop(DeviceContext deviceContext) {
     int songRow = NoSongPosition;
     // Only for a benchmark that asks for it: the frames' times by song order.
     using Clock = std::chrono::steady_clock;
-    const char* frameTimesPath = FrameTimesPath();
+    const char* frameTimesPath = deviceContext ? FrameTimesPath() : nullptr;
     FrameTimeTable frameTimes;
     while (!QuitFlag) {
         Clock::time_point passStart = frameTimesPath ? Clock::now() : Clock::time_point();
@@ -97,7 +97,7 @@ WindowMessage RunFrameLoop(DeviceContext deviceContext) {
         if (FrameLoopWatchers.drawnFrame) FrameLoopWatchers.drawnFrame();
         glFlush();
         PrintRenderingErrors("drawing loop");
-        SwapDeviceBuffers(deviceContext);
+        if (deviceContext) SwapDeviceBuffers(deviceContext);
         Clock::time_point swapped = frameTimesPath ? Clock::now() : Clock::time_point();
         // Every animation counts drawn frames, so this wait sets the show's speed.
         WaitForTickPast(frameStartTick);

@@ -19,6 +19,7 @@ void PrintRenderingErrors(const char* location);
 
 // Runs passes until QuitFlag is set and returns the last message taken; its
 // wParam is the program's exit code (all zero when no message was ever taken).
+// Without a device context the frames are drawn but never swapped or timed.
 WindowMessage RunFrameLoop(DeviceContext deviceContext);
 
 // Places in the pass where a test or a recorder may watch; the show sets none.
