@@ -120,8 +120,7 @@ void PlayShowUnseenTo(int lastOrder) {
         CreatePopupWindow(DemoClassName, DemoWindowTitle, UnseenWidth, UnseenHeight);
     if (!window) return;
     RenderingContext context = CreateRenderingContext(window);
-    const bool software =
-        PlainCopiesPayOn(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    const bool software = PlainCopiesPayOn(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     if (software) {
         UsePlainCopies(true);
         PrepareShow();

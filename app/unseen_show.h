@@ -25,4 +25,3 @@ void PlayShowUnseenTo(int lastOrder);
 // Whether the renderer keeps what it compiled: false when Mesa's cache of
 // compiled shaders has been switched off (MESA_SHADER_CACHE_DISABLE).
 bool CompiledStatesKept();
-

@@ -19,15 +19,16 @@ namespace {
 namespace fs = std::filesystem;
 
 // The frames a recording of the show gives each order of the music.
-constexpr int RecordedFrames[27] = {491, 492, 491, 430, 492, 491, 492, 491, 492, 491, 492, 491, 492, 491,
-                                    492, 430, 572, 573, 574, 573, 574, 573, 574, 573, 574, 573, 573};
+constexpr int RecordedFrames[27] = {491, 492, 491, 430, 492, 491, 492, 491, 492,
+                                    491, 492, 491, 492, 491, 492, 430, 572, 573,
+                                    574, 573, 574, 573, 574, 573, 574, 573, 573};
 
 // What the unseen show did, frame by frame.
 struct Watched {
     std::map<int, int> framesByOrder;
     int lastOrder = -1, lastRow = -1, backwards = 0;
     bool sounded = false;
-    fs::path cache;                         // the renderer's cache of compiled states
+    fs::path cache;                        // the renderer's cache of compiled states
     std::map<int, uintmax_t> cacheAtOrder; // its size as orders 0 and 15 began
 };
 Watched* Seen = nullptr;
@@ -35,7 +36,8 @@ Watched* Seen = nullptr;
 uintmax_t BytesUnder(const fs::path& folder) {
     uintmax_t bytes = 0;
     std::error_code error;
-    for (fs::recursive_directory_iterator i(folder, error), end; !error && i != end; i.increment(error))
+    for (fs::recursive_directory_iterator i(folder, error), end; !error && i != end;
+         i.increment(error))
         if (i->is_regular_file(error)) bytes += i->file_size(error);
     return bytes;
 }
@@ -103,7 +105,8 @@ TEST(UnseenShow, TheWholeShowAtItsPaceCompilesNothingNewFromOrder15On) {
         EXPECT_NEAR(watched.framesByOrder[order], RecordedFrames[order], 1) << "order " << order;
     EXPECT_EQ(watched.framesByOrder[27], 1);
 
-    if (watched.cacheAtOrder[15] == 0) GTEST_SKIP() << "the renderer keeps no cache of compiled states";
+    if (watched.cacheAtOrder[15] == 0)
+        GTEST_SKIP() << "the renderer keeps no cache of compiled states";
     EXPECT_GT(watched.cacheAtOrder[15], watched.cacheAtOrder[0]) << "the scenes compiled nothing";
     EXPECT_EQ(atTheEnd, watched.cacheAtOrder[15])
         << "orders 15 to 26 compiled states that orders 0 to 14 do not have";
@@ -132,8 +135,8 @@ TEST(UnseenShow, MesasCacheSwitchIsReadAsMesaReadsIt) {
     const struct {
         const char* value;
         bool kept;
-    } cases[] = {{"true", false}, {"TRUE", false}, {"1", false},  {"yes", false}, {"Y", false},
-                 {"0", true},     {"false", true}, {"no", true},  {"", true}};
+    } cases[] = {{"true", false}, {"TRUE", false}, {"1", false}, {"yes", false}, {"Y", false},
+                 {"0", true},     {"false", true}, {"no", true}, {"", true}};
     for (const auto& c : cases) {
         setenv("MESA_SHADER_CACHE_DISABLE", c.value, 1);
         EXPECT_EQ(CompiledStatesKept(), c.kept) << "MESA_SHADER_CACHE_DISABLE=" << c.value;

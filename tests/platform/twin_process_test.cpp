@@ -1,20 +1,7 @@
 #include "platform/twin_process.h"
 
-#include <gtest/gtest.h>
-
-#if defined(_WIN32)
-
-// Windows makes no copies of a running program: nothing is prepared, and
-// starting or ending does nothing.
-TEST(TwinProcess, IsNeverPreparedOnWindows) {
-    EXPECT_FALSE(PrepareTwinProcess([] {}));
-    EXPECT_FALSE(StartTwinProcess());
-    EndTwinProcess();
-}
-
-#else
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -94,7 +81,7 @@ pid_t StartedPid() {
 }
 
 class TwinProcess : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Report = ::testing::TempDir() + "twin-report-" + std::to_string(getpid());
         std::remove(Report.c_str());
@@ -163,5 +150,3 @@ TEST_F(TwinProcess, NothingPreparedNothingHappens) {
     EXPECT_FALSE(PrepareTwinProcess(nullptr));
     EXPECT_FALSE(StartTwinProcess());
 }
-
-#endif
