@@ -115,9 +115,10 @@ void PlayShowUnseenTo(int lastOrder) {
     RegisterResources(EmbeddedBlobs, EmbeddedBlobCount);
     WindowClass demoClass = {DemoClassName, true, DemoWindowProc};
     if (!RegisterWindowClass(&demoClass)) return;
-    // Never shown.
+    // Never shown, and named apart from the demo's, so that nothing looking
+    // for the demo's window by its title finds this one.
     WindowHandle window =
-        CreatePopupWindow(DemoClassName, DemoWindowTitle, UnseenWidth, UnseenHeight);
+        CreatePopupWindow(DemoClassName, "alefest unseen show", UnseenWidth, UnseenHeight);
     if (!window) return;
     RenderingContext context = CreateRenderingContext(window);
     const bool software = PlainCopiesPayOn(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
