@@ -1,5 +1,5 @@
 #pragma once
-// The show played once through, unseen and as fast as it draws, in the demo's
+// The show played ahead, unseen and as fast as it draws, in the demo's
 // twin process (platform/twin_process.h): a hidden window made like the
 // demo's, the demo's own start-up and frame loop, a clock that moves one tick
 // a frame, and the song's position from the module mixed one frame's worth a

@@ -19,8 +19,7 @@
 namespace {
 
 pid_t Twin = -1;    // the copy, until it has been waited for
-int StartPipe = -1; // the program's end of the pipe the copy waits on
-bool Started = false;
+int StartPipe = -1; // the program's end of the pipe the copy waits on; closed once started
 
 // Standard input, output and error go to /dev/null.
 void SilenceStandardFiles() {
@@ -82,12 +81,11 @@ bool PrepareTwinProcess(void (*work)()) {
     close(start[0]);
     Twin = child;
     StartPipe = start[1];
-    Started = false;
     return true;
 }
 
 bool StartTwinProcess() {
-    if (Twin <= 0 || StartPipe < 0 || Started) return false;
+    if (Twin <= 0 || StartPipe < 0) return false;
     const char go = 1;
     ssize_t put;
     do {
@@ -95,8 +93,7 @@ bool StartTwinProcess() {
     } while (put < 0 && errno == EINTR);
     close(StartPipe);
     StartPipe = -1;
-    Started = put == 1;
-    return Started;
+    return put == 1;
 }
 
 void EndTwinProcess() {
@@ -112,5 +109,4 @@ void EndTwinProcess() {
     while (waitpid(Twin, &status, 0) < 0 && errno == EINTR) {
     }
     Twin = -1;
-    Started = false;
 }
